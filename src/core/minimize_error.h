@@ -1,0 +1,42 @@
+// The core's single failure type and its messages.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace plexor {
+
+enum class MinimizeErrorKind {
+    EmptyBounds,
+    BoundsLengthMismatch,
+    InitialPointLength,
+    InvalidBounds,
+    InvalidConfig,
+    NonFiniteObjective,
+};
+
+struct MinimizeError {
+    MinimizeErrorKind kind;
+    // BoundsLengthMismatch: lengths of lower and upper.
+    // InitialPointLength: length of the initial point and n.
+    // InvalidBounds: the index in `first`.
+    std::size_t first = 0;
+    std::size_t second = 0;
+    // InvalidBounds: lower[i] and upper[i]. NonFiniteObjective: the value in `lower_value`.
+    double lower_value = 0.0;
+    double upper_value = 0.0;
+    // InvalidConfig: the option check's own text, without the prefix.
+    const char* config_text = "";
+
+    static MinimizeError empty_bounds();
+    static MinimizeError bounds_length_mismatch(std::size_t lower_length, std::size_t upper_length);
+    static MinimizeError initial_point_length(std::size_t length, std::size_t n);
+    static MinimizeError invalid_bounds(std::size_t index, double lower, double upper);
+    static MinimizeError invalid_config(const char* text);
+    static MinimizeError non_finite_objective(double value);
+
+    // The text that reaches the R user.
+    std::string message() const;
+};
+
+}  // namespace plexor

@@ -1,0 +1,38 @@
+// What a finished search reports: why it stopped, its loop history and its best point.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace plexor {
+
+// In order of precedence when several tests hold at once.
+enum class Termination {
+    max_evaluations,
+    objective_convergence,
+    parameter_convergence,
+};
+
+// "max_evaluations", "objective_convergence" or "parameter_convergence".
+const char* termination_name(Termination termination) noexcept;
+
+struct LoopRecord {
+    std::size_t loop_index = 0;   // 0 describes the initial population
+    std::size_t evaluations = 0;  // objective calls made up to this record
+    std::size_t complexes = 0;    // complexes used by this loop, before any reduction
+    double best_f = 0.0;
+    double worst_f = 0.0;
+    double geometric_range = 0.0;
+    std::vector<double> best_x;
+};
+
+struct MinimizeOutcome {
+    std::vector<double> best_x;
+    double best_f = 0.0;
+    std::size_t evaluations = 0;
+    std::size_t loops = 0;
+    Termination termination = Termination::max_evaluations;
+    std::vector<LoopRecord> history;  // always loops + 1 records
+};
+
+}  // namespace plexor
