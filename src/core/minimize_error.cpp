@@ -1,0 +1,67 @@
+#include "minimize_error.h"
+
+#include "number_format.h"
+
+namespace plexor {
+
+MinimizeError MinimizeError::empty_bounds() {
+    return MinimizeError{MinimizeErrorKind::EmptyBounds};
+}
+
+MinimizeError MinimizeError::bounds_length_mismatch(std::size_t lower_length,
+                                                    std::size_t upper_length) {
+    MinimizeError error{MinimizeErrorKind::BoundsLengthMismatch};
+    error.first = lower_length;
+    error.second = upper_length;
+    return error;
+}
+
+MinimizeError MinimizeError::initial_point_length(std::size_t length, std::size_t n) {
+    MinimizeError error{MinimizeErrorKind::InitialPointLength};
+    error.first = length;
+    error.second = n;
+    return error;
+}
+
+MinimizeError MinimizeError::invalid_bounds(std::size_t index, double lower, double upper) {
+    MinimizeError error{MinimizeErrorKind::InvalidBounds};
+    error.first = index;
+    error.lower_value = lower;
+    error.upper_value = upper;
+    return error;
+}
+
+MinimizeError MinimizeError::invalid_config(const char* text) {
+    MinimizeError error{MinimizeErrorKind::InvalidConfig};
+    error.config_text = text;
+    return error;
+}
+
+MinimizeError MinimizeError::non_finite_objective(double value) {
+    MinimizeError error{MinimizeErrorKind::NonFiniteObjective};
+    error.lower_value = value;
+    return error;
+}
+
+std::string MinimizeError::message() const {
+    switch (kind) {
+        case MinimizeErrorKind::EmptyBounds:
+            return "at least one parameter is required";
+        case MinimizeErrorKind::BoundsLengthMismatch:
+            return "lower and upper bounds must have the same length, got " +
+                   format_count(first) + " and " + format_count(second);
+        case MinimizeErrorKind::InitialPointLength:
+            return "initial point has length " + format_count(first) + ", expected " +
+                   format_count(second);
+        case MinimizeErrorKind::InvalidBounds:
+            return "invalid bounds at index " + format_count(first) +
+                   ": lower=" + format_plain(lower_value) + ", upper=" + format_plain(upper_value);
+        case MinimizeErrorKind::InvalidConfig:
+            return std::string("invalid PLEXOR configuration: ") + config_text;
+        case MinimizeErrorKind::NonFiniteObjective:
+            return "objective returned a non-finite value: " + format_plain(lower_value);
+    }
+    return "unknown minimisation error";
+}
+
+}  // namespace plexor
