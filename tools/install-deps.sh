@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building, testing and checking plexor needs, and only what is
+# missing, so a second run is quick. Debian packages need root (CI runs as root).
+set -euo pipefail
+
+missing=()
+need_pkg() { dpkg -s "$1" >/dev/null 2>&1 || missing+=("$1"); }
+
+command -v Rscript >/dev/null 2>&1 || missing+=(r-base-core)
+dpkg -s r-base-dev >/dev/null 2>&1 || [ -f /usr/share/R/include/R.h ] || missing+=(r-base-dev)
+need_pkg g++
+need_pkg make
+need_pkg cmake
+need_pkg libgtest-dev
+need_pkg clang
+need_pkg r-cran-testthat
+for extra in ${PLEXOR_EXTRA_PACKAGES:-}; do need_pkg "$extra"; done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "install-deps: root is needed to install Debian packages: ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# testthat may also come from CRAN where Debian's package is not to be had.
+if ! Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' >/dev/null 2>&1; then
+    echo "install-deps: installing testthat from CRAN"
+    Rscript -e 'install.packages("testthat", repos = "https://cloud.r-project.org")'
+fi
