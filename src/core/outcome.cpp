@@ -1,3 +1,5 @@
+#include "strict_fp.h"
+
 #include "outcome.h"
 
 namespace plexor {

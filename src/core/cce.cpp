@@ -1,0 +1,182 @@
+#include "strict_fp.h"
+
+#include "cce.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace plexor {
+
+CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex)
+    : marks(points_per_complex, 0),
+      worst(n),
+      centroid(n),
+      step(n),
+      candidate(n) {
+    positions.reserve(points_per_complex);
+}
+
+void select_simplex(PortableRandom& random, std::size_t points_per_complex,
+                    std::size_t simplex_size, CceWorkspace& workspace) {
+    const std::size_t q = points_per_complex;
+    std::vector<std::size_t>& positions = workspace.positions;
+    positions.clear();
+    if (simplex_size == q) {
+        for (std::size_t p = 0; p < q; ++p) positions.push_back(p);
+        return;
+    }
+
+    std::vector<std::uint32_t>& marks = workspace.marks;
+    if (marks.size() < q) marks.resize(q, 0);
+    if (++workspace.mark_generation == 0) {
+        std::fill(marks.begin(), marks.end(), 0);
+        workspace.mark_generation = 1;
+    }
+    const std::uint32_t taken = workspace.mark_generation;
+
+    // Inverts the trapezoidal distribution that makes position p (from 0)
+    // come up with probability 2(q - p) / (q(q + 1)).
+    const double a = static_cast<double>(q) + 0.5;
+    const double b = a * a;
+    const double w = static_cast<double>(q + 1) * static_cast<double>(q);
+    while (positions.size() < simplex_size) {
+        const double u = random.uniform();
+        const auto p = static_cast<std::int64_t>(a - std::sqrt(b - rounded(u * w)));
+        // u = 1.0 gives p = q, one past the complex: discarded like a duplicate.
+        if (p < 0 || static_cast<std::size_t>(p) >= q) continue;
+        const auto position = static_cast<std::size_t>(p);
+        if (marks[position] == taken) continue;
+        marks[position] = taken;
+        positions.push_back(position);
+    }
+    std::sort(positions.begin(), positions.end());
+}
+
+void gaussian_point(PortableRandom& random, const double* focus,
+                    const std::vector<double>& normalized_std, const std::vector<double>& lower,
+                    const std::vector<double>& upper, std::vector<double>& candidate) {
+    for (std::size_t i = 0; i < candidate.size(); ++i) {
+        const double width = upper[i] - lower[i];
+        // An overflowed spread would make every draw fall outside the bounds,
+        // so such a coordinate is drawn uniformly instead.
+        if (!std::isfinite(normalized_std[i] * width)) {
+            const double u = random.uniform();
+            candidate[i] = rounded(u * width) + lower[i];
+            continue;
+        }
+        double x = 0.0;
+        do {
+            const double g = random.gaussian();
+            x = rounded((g * normalized_std[i]) * width) + focus[i];
+        } while (!(lower[i] <= x && x <= upper[i]));
+        candidate[i] = x;
+    }
+}
+
+namespace {
+
+bool within_bounds(const std::vector<double>& x, const std::vector<double>& lower,
+                   const std::vector<double>& upper) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!(lower[i] <= x[i] && x[i] <= upper[i])) return false;
+    }
+    return true;
+}
+
+// Puts the candidate in place of the member at `position` and moves it to its
+// rank within the complex; equal values never pass each other.
+void replace_member(Population& population, std::size_t complex, std::size_t complexes,
+                    std::size_t points_per_complex, std::size_t position,
+                    const std::vector<double>& x, double f) {
+    auto at = [&](std::size_t j) -> Point& {
+        return population[member_index(complex, j, complexes)];
+    };
+    assign_point(at(position), x.data(), x.size(), f);
+    std::size_t p = position;
+    while (p > 0 && ranks_before(at(p).f, at(p - 1).f)) {
+        std::swap(at(p), at(p - 1));
+        --p;
+    }
+    while (p + 1 < points_per_complex && ranks_before(at(p + 1).f, at(p).f)) {
+        std::swap(at(p), at(p + 1));
+        ++p;
+    }
+}
+
+}  // namespace
+
+Result<std::size_t, MinimizeError> cce_step(Population& population, std::size_t complex,
+                                            std::size_t complexes,
+                                            const std::vector<double>& normalized_std,
+                                            std::size_t evaluations, CceContext& context) {
+    const Config& config = context.config;
+    CceWorkspace& ws = context.workspace;
+    const std::size_t n = context.lower.size();
+    const std::size_t s = config.simplex_size;
+    for (std::vector<double>* scratch : {&ws.worst, &ws.centroid, &ws.step, &ws.candidate})
+        scratch->resize(n);
+
+    select_simplex(context.random, config.points_per_complex, s, ws);
+    auto member = [&](std::size_t j) -> const Point& {
+        return population[member_index(complex, ws.positions[j], complexes)];
+    };
+
+    const Point& worst_point = member(s - 1);
+    const double worst_f = worst_point.f;
+    std::copy(worst_point.x.begin(), worst_point.x.end(), ws.worst.begin());
+    std::fill(ws.centroid.begin(), ws.centroid.end(), 0.0);
+    for (std::size_t j = 0; j + 1 < s; ++j) {
+        const double* x = member(j).x.data();
+        for (std::size_t i = 0; i < n; ++i) ws.centroid[i] += x[i];
+    }
+    const double reciprocal = 1.0 / static_cast<double>(s - 1);
+    for (std::size_t i = 0; i < n; ++i) ws.centroid[i] *= reciprocal;
+    const double* focus = member(0).x.data();
+
+    auto evaluate = [&](double& f) -> bool {
+        f = context.objective(ws.candidate.data(), n);
+        ++evaluations;
+        return std::isfinite(f);
+    };
+    auto accept = [&](double f) {
+        replace_member(population, complex, complexes, config.points_per_complex,
+                       ws.positions[s - 1], ws.candidate, f);
+    };
+
+    // Reflection of the worst point through the centroid of the others.
+    for (std::size_t i = 0; i < n; ++i) {
+        ws.step[i] = ws.centroid[i] - ws.worst[i];
+        ws.candidate[i] = (ws.step[i] + ws.step[i]) + ws.worst[i];
+    }
+    if (!within_bounds(ws.candidate, context.lower, context.upper))
+        gaussian_point(context.random, focus, normalized_std, context.lower, context.upper,
+                       ws.candidate);
+    double f = 0.0;
+    if (!evaluate(f)) return MinimizeError::non_finite_objective(f);
+    if (f <= worst_f) {
+        accept(f);
+        return evaluations;
+    }
+    if (evaluations >= config.max_evaluations) return evaluations;
+
+    // Contraction halfway toward the centroid.
+    for (std::size_t i = 0; i < n; ++i)
+        ws.candidate[i] = rounded(ws.step[i] * 0.5) + ws.worst[i];
+    if (!evaluate(f)) return MinimizeError::non_finite_objective(f);
+    if (f <= worst_f) {
+        accept(f);
+        return evaluations;
+    }
+    if (evaluations >= config.max_evaluations) return evaluations;
+
+    // Neither helped: a random point around the simplex's best point replaces
+    // the worst whatever its value.
+    gaussian_point(context.random, focus, normalized_std, context.lower, context.upper,
+                   ws.candidate);
+    if (!evaluate(f)) return MinimizeError::non_finite_objective(f);
+    accept(f);
+    return evaluations;
+}
+
+}  // namespace plexor

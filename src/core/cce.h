@@ -1,0 +1,64 @@
+// One competitive complex evolution step: pick a simplex from a complex with a
+// bias toward its better points, and replace the simplex's worst point by its
+// reflection, its contraction toward the centroid, or a random point around
+// the simplex's best point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "minimize_error.h"
+#include "objective.h"
+#include "options.h"
+#include "population.h"
+#include "random.h"
+#include "result.h"
+
+namespace plexor {
+
+// Scratch storage of the step, made once per search so that steps allocate
+// nothing.
+struct CceWorkspace {
+    CceWorkspace() = default;
+    CceWorkspace(std::size_t n, std::size_t points_per_complex);
+
+    std::vector<std::size_t> positions;  // the simplex, ascending
+    std::vector<std::uint32_t> marks;    // a position is taken when its mark is the generation
+    std::uint32_t mark_generation = 0;
+    std::vector<double> worst;
+    std::vector<double> centroid;
+    std::vector<double> step;  // centroid - worst
+    std::vector<double> candidate;
+};
+
+// What stays fixed for every step of a search.
+struct CceContext {
+    ObjectiveFn objective;
+    const Config& config;
+    const std::vector<double>& lower;
+    const std::vector<double>& upper;
+    PortableRandom& random;
+    CceWorkspace& workspace;
+};
+
+// Fills `workspace.positions` with `simplex_size` distinct member positions of
+// a complex of `points_per_complex`, in ascending order.
+void select_simplex(PortableRandom& random, std::size_t points_per_complex,
+                    std::size_t simplex_size, CceWorkspace& workspace);
+
+// Fills `candidate` with a point drawn around `focus` with the population's
+// spread, coordinate by coordinate, redrawing until it lies within the bounds.
+void gaussian_point(PortableRandom& random, const double* focus,
+                    const std::vector<double>& normalized_std, const std::vector<double>& lower,
+                    const std::vector<double>& upper, std::vector<double>& candidate);
+
+// Evolves complex `complex` of `complexes` in place and leaves it sorted.
+// Calls the objective one to three times, never past the budget; returns the
+// new evaluation count.
+Result<std::size_t, MinimizeError> cce_step(Population& population, std::size_t complex,
+                                            std::size_t complexes,
+                                            const std::vector<double>& normalized_std,
+                                            std::size_t evaluations, CceContext& context);
+
+}  // namespace plexor

@@ -1,0 +1,98 @@
+#include "strict_fp.h"
+
+#include "population.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace plexor {
+namespace {
+
+// The totalOrder key: the bit pattern as a signed integer, with the non-sign
+// bits inverted for negative values, so integer order is totalOrder.
+std::int64_t total_order_key(double value) noexcept {
+    std::int64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+}
+
+}  // namespace
+
+bool ranks_before(double a, double b) noexcept {
+    return total_order_key(a) < total_order_key(b);
+}
+
+std::size_t population_size(const Config& config) noexcept {
+    const std::size_t limit = std::numeric_limits<std::size_t>::max();
+    if (config.points_per_complex != 0 && config.complexes > limit / config.points_per_complex)
+        return limit;
+    return config.complexes * config.points_per_complex;
+}
+
+std::vector<double> sample_uniform_point(PortableRandom& random, const std::vector<double>& lower,
+                                         const std::vector<double>& upper) {
+    std::vector<double> x(lower.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double u = random.uniform();
+        x[i] = rounded(u * (upper[i] - lower[i])) + lower[i];
+    }
+    return x;
+}
+
+Result<InitialPopulation, MinimizeError> draw_initial_population(ObjectiveFn objective,
+                                                                 const Config& config,
+                                                                 const std::vector<double>& lower,
+                                                                 const std::vector<double>& upper,
+                                                                 PortableRandom& random) {
+    const std::size_t n = lower.size();
+    // A budget below the full population ends the run after this population,
+    // so room beyond the budget would never be used.
+    const std::size_t target = std::min(population_size(config), config.max_evaluations);
+    InitialPopulation initial;
+    initial.points.reserve(target);
+    while (initial.points.size() < target) {
+        // The initial point, when included, is evaluated before any draw.
+        std::vector<double> x = config.include_initial && initial.points.empty()
+                                    ? *config.initial_point
+                                    : sample_uniform_point(random, lower, upper);
+        const double f = objective(x.data(), n);
+        ++initial.evaluations;
+        if (!std::isfinite(f)) return MinimizeError::non_finite_objective(f);
+        initial.points.push_back(Point{std::move(x), f});
+    }
+    if (initial.points.size() >= 2) sort_by_value(initial.points);
+    return initial;
+}
+
+void sort_by_value(Population& population) {
+    std::stable_sort(population.begin(), population.end(),
+                     [](const Point& a, const Point& b) { return ranks_before(a.f, b.f); });
+}
+
+void assign_point(Point& point, const double* x, std::size_t n, double f) {
+    point.x.assign(x, x + n);
+    point.f = f;
+}
+
+Population drop_last_complex(Population&& population, std::size_t complexes,
+                             std::size_t points_per_complex) {
+    if (complexes < 2 || population.size() != complexes * points_per_complex)
+        throw std::logic_error("population has expected size");
+    Population kept;
+    kept.reserve((complexes - 1) * points_per_complex);
+    for (std::size_t j = 0; j < points_per_complex; ++j) {
+        const auto band = population.begin() + static_cast<std::ptrdiff_t>(j * complexes);
+        std::move(band, band + static_cast<std::ptrdiff_t>(complexes - 1),
+                  std::back_inserter(kept));
+    }
+    population = Population();
+    return kept;
+}
+
+}  // namespace plexor

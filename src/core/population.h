@@ -1,0 +1,65 @@
+// The search's points, their order, and the interleaved complexes read from them.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "minimize_error.h"
+#include "objective.h"
+#include "options.h"
+#include "random.h"
+#include "result.h"
+
+namespace plexor {
+
+struct Point {
+    std::vector<double> x;
+    double f = 0.0;  // always finite
+};
+
+// Sorted ascending by f between loops.
+using Population = std::vector<Point>;
+
+struct InitialPopulation {
+    Population points;  // sorted
+    std::size_t evaluations = 0;
+};
+
+// Member j of complex k among c complexes. Complexes are views through this
+// map, never copies: complex k holds the points of ranks k, k + c, k + 2c, ...
+inline std::size_t member_index(std::size_t k, std::size_t j, std::size_t c) noexcept {
+    return j * c + k;
+}
+
+// Coordinate i is u * (upper_i - lower_i) + lower_i for one uniform draw u,
+// drawn in coordinate order.
+std::vector<double> sample_uniform_point(PortableRandom& random, const std::vector<double>& lower,
+                                         const std::vector<double>& upper);
+
+// The initial point (when included) and then uniform points, each evaluated as
+// soon as it is drawn, until the population is full or the budget is spent.
+Result<InitialPopulation, MinimizeError> draw_initial_population(ObjectiveFn objective,
+                                                                 const Config& config,
+                                                                 const std::vector<double>& lower,
+                                                                 const std::vector<double>& upper,
+                                                                 PortableRandom& random);
+
+// Stable, ascending in f by the IEEE 754 totalOrder (-0 before +0).
+void sort_by_value(Population& population);
+
+// True when a ranks strictly before b in totalOrder.
+bool ranks_before(double a, double b) noexcept;
+
+// Reuses the point's coordinate storage.
+void assign_point(Point& point, const double* x, std::size_t n, double f);
+
+// Consumes c complexes of q points (c >= 2) and returns the c - 1 better ones,
+// in the complex layout for c - 1. Points are moved, never copied.
+Population drop_last_complex(Population&& population, std::size_t complexes,
+                             std::size_t points_per_complex);
+
+// complexes * points_per_complex, saturated at the largest size_t: a product
+// that does not fit can never be reached by a budget, so it is never allocated.
+std::size_t population_size(const Config& config) noexcept;
+
+}  // namespace plexor
