@@ -1,0 +1,2 @@
+plexor_minimize <- function(fun, lower, upper, max_evaluations, kstop, pcento, seed, complexes, points_per_complex, simplex_size, evolution_steps, min_complexes, include_initial, initial_point, parameter_epsilon) .Call(wrap__plexor_minimize, fun, lower, upper, max_evaluations, kstop, pcento, seed, complexes, points_per_complex, simplex_size, evolution_steps, min_complexes, include_initial, initial_point, parameter_epsilon)
+

@@ -1,0 +1,74 @@
+#include "encode_result.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "r_values.h"
+
+namespace plexor {
+
+namespace {
+
+Held doubles_of(const std::vector<double>& values) {
+    Held vector = new_vector(REALSXP, values.size());
+    std::copy(values.begin(), values.end(), REAL(vector.get()));
+    return vector;
+}
+
+// Counts cannot exceed the 32-bit range: each is bounded by a budget or a
+// number of complexes that arrived as an R integer.
+int r_count(std::size_t count) { return static_cast<int>(count); }
+
+template <class Field>
+Held integer_column(const std::vector<LoopRecord>& history, Field field) {
+    Held column = new_vector(INTSXP, history.size());
+    int* out = INTEGER(column.get());
+    for (const LoopRecord& record : history) *out++ = r_count(record.*field);
+    return column;
+}
+
+template <class Field>
+Held double_column(const std::vector<LoopRecord>& history, Field field) {
+    Held column = new_vector(REALSXP, history.size());
+    double* out = REAL(column.get());
+    for (const LoopRecord& record : history) *out++ = record.*field;
+    return column;
+}
+
+Held best_x_column(const std::vector<LoopRecord>& history) {
+    Held column = new_vector(VECSXP, history.size());
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        set_list_element(column.get(), i, doubles_of(history[i].best_x).get());
+    }
+    return column;
+}
+
+Held encode_history(const std::vector<LoopRecord>& history) {
+    Held columns = new_vector(VECSXP, 7);
+    set_list_element(columns.get(), 0, integer_column(history, &LoopRecord::loop_index).get());
+    set_list_element(columns.get(), 1, integer_column(history, &LoopRecord::evaluations).get());
+    set_list_element(columns.get(), 2, integer_column(history, &LoopRecord::complexes).get());
+    set_list_element(columns.get(), 3, double_column(history, &LoopRecord::best_f).get());
+    set_list_element(columns.get(), 4, double_column(history, &LoopRecord::worst_f).get());
+    set_list_element(columns.get(), 5, double_column(history, &LoopRecord::geometric_range).get());
+    set_list_element(columns.get(), 6, best_x_column(history).get());
+    set_names(columns.get(), {"loop_index", "evaluations", "complexes", "best_f", "worst_f",
+                              "geometric_range", "best_x"});
+    return columns;
+}
+
+}  // namespace
+
+Held encode_result(MinimizeOutcome outcome) {
+    Held result = new_vector(VECSXP, 6);
+    set_list_element(result.get(), 0, doubles_of(outcome.best_x).get());
+    set_list_element(result.get(), 1, new_double(outcome.best_f).get());
+    set_list_element(result.get(), 2, new_integer(r_count(outcome.evaluations)).get());
+    set_list_element(result.get(), 3, new_integer(r_count(outcome.loops)).get());
+    set_list_element(result.get(), 4, new_string(termination_name(outcome.termination)).get());
+    set_list_element(result.get(), 5, encode_history(outcome.history).get());
+    set_names(result.get(), {"par", "value", "counts", "iterations", "termination", "history"});
+    return result;
+}
+
+}  // namespace plexor
