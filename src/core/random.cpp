@@ -42,9 +42,9 @@ void PortableRandom::advance_lcg2() noexcept {
     lcg2_ = euclidean_mod(kMultiplier2 * lcg2_ + kIncrement2, kModulus2);
 }
 
-float PortableRandom::table_value() const noexcept {
-    const double fine = rounded(static_cast<double>(lcg2_) * kScale2);
-    return static_cast<float>((fine + static_cast<double>(lcg1_)) * kScale1);
+float PortableRandom::table_value(std::int64_t lcg1, std::int64_t lcg2) noexcept {
+    const double fine = rounded(static_cast<double>(lcg2) * kScale2);
+    return static_cast<float>((fine + static_cast<double>(lcg1)) * kScale1);
 }
 
 void PortableRandom::initialize() noexcept {
@@ -58,7 +58,7 @@ void PortableRandom::initialize() noexcept {
     for (float& slot : shuffle_table_) {
         advance_lcg1();
         advance_lcg2();
-        slot = table_value();
+        slot = table_value(lcg1_, lcg2_);
     }
     seed_state_ = 1;
     has_cached_gaussian_ = false;
@@ -71,7 +71,7 @@ float PortableRandom::uniform() noexcept {
     lcg3_ = euclidean_mod(kMultiplier3 * lcg3_ + kIncrement3, kModulus3);
     const std::size_t slot = static_cast<std::size_t>((97 * lcg3_) / kModulus3);
     const float result = shuffle_table_[slot];
-    shuffle_table_[slot] = table_value();
+    shuffle_table_[slot] = table_value(lcg1_, lcg2_);
     return result;
 }
 

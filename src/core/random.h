@@ -20,11 +20,14 @@ public:
     // Standard normal, single precision.
     float gaussian() noexcept;
 
+    // The uniform value that a pair of generator states puts into the table:
+    // (lcg2 * RM2 + lcg1) * RM1, each step rounded, then rounded to single.
+    static float table_value(std::int64_t lcg1, std::int64_t lcg2) noexcept;
+
 private:
     void initialize() noexcept;
     void advance_lcg1() noexcept;
     void advance_lcg2() noexcept;
-    float table_value() const noexcept;
 
     std::int64_t seed_state_;
     std::int64_t lcg1_ = 0;
