@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/random.h"
+
+namespace {
+
+using plexor::PortableRandom;
+
+std::vector<float> first_uniforms(std::int32_t seed, int count) {
+    PortableRandom random(seed);
+    std::vector<float> values;
+    for (int i = 0; i < count; ++i) values.push_back(random.uniform());
+    return values;
+}
+
+TEST(PortableRandom, FirstUniformValuesOfKnownSeeds) {
+    struct Case {
+        std::int32_t seed;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {1, {0.3900425f, 0.17114842f, 0.6423839f}},
+        {0, {0.27427202f, 0.56906086f, 0.32530293f}},
+        {12345, {0.14444818f, 0.54306966f, 0.5110078f}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(first_uniforms(c.seed, 3), c.expected) << "seed " << c.seed;
+    }
+}
+
+TEST(PortableRandom, SeedAndItsNegationGiveOneSequence) {
+    for (std::int32_t seed : {1, 7, 12345, 2147483647}) {
+        EXPECT_EQ(first_uniforms(seed, 200), first_uniforms(-seed, 200)) << "seed " << seed;
+    }
+}
+
+TEST(PortableRandom, MostNegativeSeedInitialisesFromItsMagnitude) {
+    // -(-2147483648) needs 64 bits; the state starts from 54773 + 2147483648.
+    const std::vector<float> values = first_uniforms(-2147483647 - 1, 100);
+    for (float u : values) {
+        EXPECT_GE(u, 0.0f);
+        EXPECT_LE(u, 1.0f);
+    }
+    EXPECT_EQ(values[0], 0.92267919f);
+    EXPECT_NE(values, first_uniforms(2147483647, 100));
+}
+
+TEST(PortableRandom, GaussianServesTheSecondDeviateFromItsCache) {
+    PortableRandom random(1);
+    EXPECT_EQ(random.gaussian(), -1.1475273f);
+    EXPECT_EQ(random.gaussian(), -0.3836966f);
+    // Both deviates came from the first two uniform values alone.
+    PortableRandom reference(1);
+    reference.uniform();
+    reference.uniform();
+    EXPECT_EQ(random.uniform(), reference.uniform());
+}
+
+TEST(PortableRandom, TableValuesReachBothEndsOfTheUnitInterval) {
+    EXPECT_EQ(PortableRandom::table_value(0, 0), 0.0f);
+    EXPECT_GT(PortableRandom::table_value(0, 1), 0.0f);
+    EXPECT_GT(PortableRandom::table_value(1, 0), 0.0f);
+    EXPECT_EQ(PortableRandom::table_value(259199, 133487), 1.0f);
+    EXPECT_EQ(PortableRandom::table_value(259199, 134455), 1.0f);
+    EXPECT_LT(PortableRandom::table_value(259199, 133486), 1.0f);
+}
+
+TEST(PortableRandom, UniformReturnsExactlyOneInARealSequence) {
+    // Seed 46169 serves 1.0 at its 46th draw: the interval is closed.
+    PortableRandom random(46169);
+    for (int i = 0; i < 45; ++i) EXPECT_LT(random.uniform(), 1.0f);
+    EXPECT_EQ(random.uniform(), 1.0f);
+}
+
+}  // namespace
