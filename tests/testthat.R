@@ -1,0 +1,4 @@
+library(testthat)
+library(plexor)
+
+test_check("plexor")
