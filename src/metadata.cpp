@@ -21,9 +21,13 @@ const char* const metadata = "Metadata";
 const char* const character = "character";
 }  // namespace label
 
+// R stores every routine as DL_FUNC and calls it with its registered number
+// of arguments. The detour through void (*)() is the generic function pointer
+// type, which says the conversion is deliberate.
 template <class Routine>
 DL_FUNC entry_point(Routine* routine) {
-    return reinterpret_cast<DL_FUNC>(routine);
+    using GenericFunction = void (*)();
+    return reinterpret_cast<DL_FUNC>(reinterpret_cast<GenericFunction>(routine));
 }
 
 FunctionMetadata plexor_minimize_metadata() {
