@@ -1,0 +1,226 @@
+# Search options for plexor(): defaults, checks and friendly errors.
+
+# Names that users of other SCE-UA codes and of optim() reach for first.
+control_aliases <- c(
+    maxn = "max_evaluations", maxit = "max_evaluations",
+    maxeval = "max_evaluations", max_evals = "max_evaluations",
+    ngs = "complexes", npg = "points_per_complex", nps = "simplex_size",
+    nspl = "evolution_steps", mings = "min_complexes",
+    peps = "parameter_epsilon", iseed = "seed", reltol = "pcento",
+    REPORT = "report_every", maximize = "fnscale", maximise = "fnscale"
+)
+
+plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
+                           pcento = 0, parameter_epsilon = 1e-4,
+                           complexes = 5, points_per_complex = NULL,
+                           simplex_size = NULL, evolution_steps = NULL,
+                           min_complexes = NULL, seed = NULL, fnscale = 1,
+                           trace = FALSE, report_every = NULL) {
+    reject_unknown_options(list(...))
+    control <- list(
+        max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
+        kstop = as_count(kstop, "kstop", 1, 9),
+        pcento = as_number(pcento, "pcento", minimum = 0),
+        parameter_epsilon = as_number(parameter_epsilon, "parameter_epsilon",
+                                      minimum = 0, above_minimum = TRUE),
+        complexes = as_count(complexes, "complexes", 1),
+        points_per_complex = as_optional_count(points_per_complex,
+                                               "points_per_complex", 2),
+        simplex_size = as_optional_count(simplex_size, "simplex_size", 2),
+        evolution_steps = as_optional_count(evolution_steps,
+                                            "evolution_steps", 1),
+        min_complexes = as_optional_count(min_complexes, "min_complexes", 1),
+        seed = as_optional_count(seed, "seed", -.Machine$integer.max),
+        fnscale = as_fnscale(fnscale),
+        trace = as_flag(trace, "trace"),
+        report_every = as_optional_count(report_every, "report_every", 1)
+    )
+    check_count_pairs(control)
+    structure(control, class = "plexor_control")
+}
+
+print.plexor_control <- function(x, ...) {
+    cat("plexor search options (NULL: chosen from the number of parameters)\n")
+    shown <- vapply(unclass(x), function(value) {
+        if (is.null(value)) "NULL" else format(value)
+    }, character(1))
+    print(noquote(shown), ...)
+    invisible(x)
+}
+
+# Accepts what a user may reasonably pass as `control`: the result of
+# plexor_control() or a plain named list of its options, as optim() takes.
+as_plexor_control <- function(control) {
+    if (inherits(control, "plexor_control")) {
+        return(control)
+    }
+    if (is.null(control)) {
+        return(plexor_control())
+    }
+    if (!is.list(control)) {
+        stop("`control` must be made by plexor_control() or be a named list ",
+             "of its options, not ", describe_value(control), call. = FALSE)
+    }
+    do.call(plexor_control, control)
+}
+
+# Counts left to the library (NULL) resolved as the library resolves them, for
+# reporting in summaries and for the checks that depend on the dimension.
+resolve_counts <- function(control, n) {
+    n <- as.integer(n)
+    points <- control$points_per_complex %||% (2L * n + 1L)
+    list(
+        complexes = control$complexes,
+        points_per_complex = points,
+        simplex_size = control$simplex_size %||% (n + 1L),
+        evolution_steps = control$evolution_steps %||% points,
+        min_complexes = control$min_complexes %||% control$complexes
+    )
+}
+
+check_counts_for_dimension <- function(control, n) {
+    counts <- resolve_counts(control, n)
+    if (counts$simplex_size > counts$points_per_complex) {
+        stop(sprintf(paste0(
+            "simplex_size (%d%s) must not exceed points_per_complex (%d%s)"),
+            counts$simplex_size,
+            if (is.null(control$simplex_size)) ", from n + 1" else "",
+            counts$points_per_complex,
+            if (is.null(control$points_per_complex)) ", from 2n + 1" else ""),
+            call. = FALSE)
+    }
+    invisible(counts)
+}
+
+reject_unknown_options <- function(extra) {
+    if (length(extra) == 0L) {
+        return(invisible())
+    }
+    given <- names(extra)
+    if (is.null(given) || any(!nzchar(given))) {
+        stop("every option of plexor_control() must be named", call. = FALSE)
+    }
+    known <- control_option_names()
+    hints <- vapply(given, suggest_option, character(1), known = known)
+    lines <- sprintf("'%s'%s", given,
+                     ifelse(is.na(hints), "", sprintf(" (did you mean '%s'?)",
+                                                      hints)))
+    stop(sprintf("unknown %s: %s\nknown options: %s",
+                 if (length(given) == 1L) "option" else "options",
+                 paste(lines, collapse = ", "),
+                 paste(known, collapse = ", ")),
+         call. = FALSE)
+}
+
+control_option_names <- function() {
+    setdiff(names(formals(plexor_control)), "...")
+}
+
+suggest_option <- function(name, known) {
+    if (name %in% names(control_aliases)) {
+        return(control_aliases[[name]])
+    }
+    by_prefix <- known[startsWith(known, name)]
+    if (length(by_prefix) == 1L) {
+        return(by_prefix)
+    }
+    near <- agrep(name, known, max.distance = 0.2, value = TRUE)
+    if (length(near) >= 1L) near[[1L]] else NA_character_
+}
+
+check_count_pairs <- function(control) {
+    if (!is.null(control$min_complexes) &&
+        control$min_complexes > control$complexes) {
+        stop(sprintf("min_complexes (%d) must not exceed complexes (%d)",
+                     control$min_complexes, control$complexes), call. = FALSE)
+    }
+    if (!is.null(control$simplex_size) &&
+        !is.null(control$points_per_complex) &&
+        control$simplex_size > control$points_per_complex) {
+        stop(sprintf(
+            "simplex_size (%d) must not exceed points_per_complex (%d)",
+            control$simplex_size, control$points_per_complex), call. = FALSE)
+    }
+}
+
+is_single_number <- function(value) {
+    is.numeric(value) && length(value) == 1L && !is.na(value) &&
+        is.null(dim(value)) && !is.factor(value)
+}
+
+# Whole numbers arrive as doubles from R users (5, 1e4); the library wants
+# 32-bit integers, so convert here and say which option is wrong otherwise.
+as_count <- function(value, name, minimum, maximum = .Machine$integer.max) {
+    range_text <- if (maximum == .Machine$integer.max) {
+        sprintf("a whole number of at least %s", format(minimum))
+    } else {
+        sprintf("a whole number from %s to %s", format(minimum),
+                format(maximum))
+    }
+    if (!is_single_number(value) || !is.finite(value) ||
+        value != trunc(value) || value < minimum || value > maximum) {
+        stop(sprintf("`%s` must be %s, not %s", name, range_text,
+                     describe_value(value)), call. = FALSE)
+    }
+    as.integer(value)
+}
+
+as_optional_count <- function(value, name, minimum) {
+    if (is.null(value)) {
+        return(NULL)
+    }
+    as_count(value, name, minimum)
+}
+
+as_number <- function(value, name, minimum, above_minimum = FALSE) {
+    wrong <- !is_single_number(value) || !is.finite(value) ||
+        value < minimum || (above_minimum && value == minimum)
+    if (wrong) {
+        stop(sprintf("`%s` must be a finite number %s %s, not %s", name,
+                     if (above_minimum) "above" else "of at least",
+                     format(minimum), describe_value(value)), call. = FALSE)
+    }
+    as.double(value)
+}
+
+as_fnscale <- function(value) {
+    if (!is_single_number(value) || !is.finite(value) || value == 0) {
+        stop(sprintf(paste0("`fnscale` must be a finite non-zero number ",
+                            "(negative to maximise), not %s"),
+                     describe_value(value)), call. = FALSE)
+    }
+    as.double(value)
+}
+
+as_flag <- function(value, name) {
+    if (!is.logical(value) || length(value) != 1L || is.na(value)) {
+        stop(sprintf("`%s` must be TRUE or FALSE, not %s", name,
+                     describe_value(value)), call. = FALSE)
+    }
+    value
+}
+
+describe_value <- function(value) {
+    if (is.null(value)) {
+        return("NULL")
+    }
+    if (is.function(value)) {
+        return("a function")
+    }
+    if (is.atomic(value) && length(value) == 1L) {
+        shown <- if (is.character(value) && !is.na(value)) {
+            sprintf("\"%s\"", value)
+        } else {
+            format(value)
+        }
+        return(sprintf("%s (%s)", shown, class(value)[[1L]]))
+    }
+    if (is.atomic(value)) {
+        return(sprintf("a %s vector of length %d", class(value)[[1L]],
+                       length(value)))
+    }
+    sprintf("an object of class \"%s\" and length %d", class(value)[[1L]],
+            length(value))
+}
+
+`%||%` <- function(a, b) if (is.null(a)) b else a

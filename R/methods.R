@@ -1,0 +1,101 @@
+# Printing, summaries and the history as a data frame for "plexor" results.
+
+print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
+    cat(sprintf("plexor: %s of %d parameter%s by shuffled complex evolution\n",
+                goal_word(x), length(x$par),
+                if (length(x$par) == 1L) "" else "s"))
+    cat(sprintf("Best value: %s after %d of %d evaluations in %d loop%s\n",
+                format(x$value, digits = digits), x$counts,
+                x$control$max_evaluations, x$iterations,
+                if (x$iterations == 1L) "" else "s"))
+    cat(sprintf("Stopped:    %s\n", x$message))
+    cat("Best point:\n")
+    print(x$par, digits = digits, ...)
+    cat(sprintf("Seed:       %d\n", x$seed))
+    invisible(x)
+}
+
+summary.plexor <- function(object, ...) {
+    n <- length(object$par)
+    width <- object$upper - object$lower
+    position <- (object$par - object$lower) / width
+    note <- ifelse(position <= 1e-3, "at lower bound",
+                   ifelse(position >= 1 - 1e-3, "at upper bound", ""))
+    parameters <- data.frame(
+        estimate = unname(object$par), lower = unname(object$lower),
+        upper = unname(object$upper), note = note,
+        row.names = names(object$par) %||% paste0("x", seq_len(n)),
+        stringsAsFactors = FALSE)
+    history <- object$history
+    last <- nrow(history)
+    structure(list(
+        call = object$call,
+        goal = goal_word(object),
+        value = object$value,
+        initial_value = history$best_f[[1L]],
+        counts = object$counts,
+        iterations = object$iterations,
+        termination = object$termination,
+        message = object$message,
+        parameters = parameters,
+        final_complexes = history$complexes[[last]],
+        final_worst = history$worst_f[[last]],
+        geometric_range = history$geometric_range[[last]],
+        settings = c(resolve_counts(object$control, n),
+                     object$control[c("max_evaluations", "kstop", "pcento",
+                                      "parameter_epsilon", "fnscale")]),
+        seed = object$seed
+    ), class = "summary.plexor")
+}
+
+print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
+                                 ...) {
+    if (!is.null(x$call)) {
+        cat("Call:\n")
+        print(x$call)
+        cat("\n")
+    }
+    s <- x$settings
+    cat(sprintf("Shuffled complex evolution, %s of %d parameter%s\n", x$goal,
+                nrow(x$parameters), if (nrow(x$parameters) == 1L) "" else "s"))
+    cat(sprintf("Stopped after %d of %d evaluations in %d loop%s (%s):\n  %s\n",
+                x$counts, s$max_evaluations, x$iterations,
+                if (x$iterations == 1L) "" else "s", x$termination,
+                x$message))
+    cat(sprintf("Best value: %s (best of the initial population: %s)\n\n",
+                format(x$value, digits = digits),
+                format(x$initial_value, digits = digits)))
+    cat("Parameters:\n")
+    parameters <- x$parameters
+    if (!any(nzchar(parameters$note))) {
+        parameters$note <- NULL
+    }
+    print(parameters, digits = digits, right = FALSE)
+    cat(sprintf(paste0("\nFinal population: %d complex%s, worst value %s, ",
+                       "geometric range %s\n"),
+                x$final_complexes, if (x$final_complexes == 1L) "" else "es",
+                format(x$final_worst, digits = digits),
+                format(x$geometric_range, digits = digits)))
+    cat(sprintf(paste0("Settings: %d complexes (at least %d) of %d points, ",
+                       "simplex size %d, %d evolution steps;\n",
+                       "  kstop %d, pcento %s, parameter_epsilon %s%s\n"),
+                s$complexes, s$min_complexes, s$points_per_complex,
+                s$simplex_size, s$evolution_steps, s$kstop,
+                format(s$pcento), format(s$parameter_epsilon),
+                if (s$fnscale != 1) sprintf(", fnscale %s", format(s$fnscale))
+                else ""))
+    cat(sprintf("Seed: %d\n", x$seed))
+    invisible(x)
+}
+
+as.data.frame.plexor <- function(x, row.names = NULL, optional = FALSE, ...) {
+    frame <- x$history
+    if (!is.null(row.names)) {
+        row.names(frame) <- row.names
+    }
+    frame
+}
+
+goal_word <- function(x) {
+    if (x$control$fnscale < 0) "maximisation" else "minimisation"
+}
