@@ -30,27 +30,38 @@ test_that("a failure is an ordinary R error with the text and no prefix", {
 # behind by a call would pile up over many calls; R's own count of the cells
 # and vector memory in use shows whether they do.
 test_that("many failing and succeeding calls leave R's memory use where it was", {
+  lower <- rep(-5, 30)
+  upper <- rep(5, 30)
+  calls <- list(
+    function() minimize_with(lower = lower + 0, upper = upper, kstop = 0L),
+    function() minimize_with(lower = lower + 0, upper = upper, initial_point = 1:30),
+    function() minimize_with(lower = lower + 0, upper = upper, fun = function(x) stop("no")),
+    function() minimize_with(lower = lower + 0, upper = upper, fun = function(x) minimize_with(kstop = 0L)),
+    function() minimize_with(lower = lower + 0, upper = upper, max_evaluations = 100L),
+    function() .Call(plexor:::wrap__get_plexor_metadata),
+    function() .Call(plexor:::wrap__make_plexor_wrappers, NA, "plexor")
+  )
   many_calls <- function() {
-    for (i in 1:150) {
-      lower <- rep(-5, 30)
-      upper <- rep(5, 30)
-      error_message(minimize_with(lower = lower, upper = upper, kstop = 0L))
-      error_message(minimize_with(lower = lower, upper = upper, initial_point = 1:30))
-      run_quietly(minimize_with(lower = lower, upper = upper,
-                                fun = function(x) if (x[1] > 4) stop("no") else sum(x^2)))
-      minimize_with(lower = lower, upper = upper, max_evaluations = 100L)
-      .Call(plexor:::wrap__get_plexor_metadata)
-    }
+    for (i in 1:100) for (call in calls) error_message(call())
   }
   in_use <- function() {
     invisible(gc())
     gc()[, "used"]
   }
+  # The objective's errors are printed; capturing them per call would itself
+  # hold memory, so they go to one file for the whole run.
+  printed <- file(tempfile(), open = "wt")
+  sink(printed, type = "message")
+  on.exit({
+    sink(type = "message")
+    close(printed)
+  })
   many_calls()
   before <- in_use()
   many_calls()
   after <- in_use()
-  # One leaked 30-element vector per call would add over 100 000 vector cells.
-  expect_lt(unname(after[["Vcells"]] - before[["Vcells"]]), 5000)
-  expect_lt(unname(after[["Ncells"]] - before[["Ncells"]]), 2000)
+  # One leaked hold of a 30-element bound per call would add 700 objects and
+  # over 20 000 vector cells.
+  expect_lt(unname(after[["Ncells"]] - before[["Ncells"]]), 200)
+  expect_lt(unname(after[["Vcells"]] - before[["Vcells"]]), 2000)
 })
