@@ -70,7 +70,7 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
     if (!any(nzchar(parameters$note))) {
         parameters$note <- NULL
     }
-    print(parameters, digits = digits, right = FALSE)
+    print(parameters, digits = digits)
     cat(sprintf(paste0("\nFinal population: %d complex%s, worst value %s, ",
                        "geometric range %s\n"),
                 x$final_complexes, if (x$final_complexes == 1L) "" else "es",
@@ -81,7 +81,8 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
                        "  kstop %d, pcento %s, parameter_epsilon %s%s\n"),
                 s$complexes, s$min_complexes, s$points_per_complex,
                 s$simplex_size, s$evolution_steps, s$kstop,
-                format(s$pcento), format(s$parameter_epsilon),
+                if (s$pcento == 0) "0 (off)" else format(s$pcento),
+                format(s$parameter_epsilon),
                 if (s$fnscale != 1) sprintf(", fnscale %s", format(s$fnscale))
                 else ""))
     cat(sprintf("Seed: %d\n", x$seed))

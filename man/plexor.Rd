@@ -1,0 +1,145 @@
+\name{plexor}
+\alias{plexor}
+\title{Bounded Global Minimisation by Shuffled Complex Evolution}
+\description{
+  Minimises (or maximises) a function of several parameters within lower and
+  upper bounds, without derivatives, by the shuffled complex evolution method
+  (SCE-UA) of Duan, Sorooshian and Gupta. The search runs in compiled code and
+  is exactly reproducible: the same seed gives the same evaluations, in the
+  same order, on every platform.
+}
+\usage{
+plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
+}
+\arguments{
+  \item{fn}{the objective: a function (or the name of one) whose first
+    argument is the numeric vector of parameters and which returns a single
+    finite number. The vector carries the parameters' names when
+    \code{lower}, \code{upper} or \code{x0} has names.}
+  \item{lower, upper}{numeric vectors of finite bounds, \code{lower < upper}
+    element by element. A bound of length one is recycled to the length of
+    the other bound or of \code{x0}.}
+  \item{\dots}{further arguments passed on to \code{fn}.}
+  \item{x0}{an optional starting point within the bounds. It is evaluated
+    first and takes the place of one randomly drawn point of the initial
+    population, so the search never ends worse than \code{x0}.}
+  \item{control}{search options made by \code{\link{plexor_control}}, or a
+    named list of its options (as \code{\link{optim}} takes one).}
+}
+\details{
+  The search draws a population of \code{complexes * points_per_complex}
+  points uniformly within the bounds and sorts it by objective value. In
+  every loop the population is dealt into \code{complexes} interleaved
+  complexes; each complex evolves by \code{evolution_steps} competitive
+  complex evolution steps (a sub-simplex is drawn with a bias toward the
+  better points, and its worst point is reflected through the centroid of
+  the others, contracted toward it, or replaced by a random point near the
+  simplex's best point); then the complexes are shuffled back together by
+  sorting the whole population. The number of complexes may shrink by one per
+  loop down to \code{min_complexes}.
+
+  The search stops, whichever comes first, when the evaluation budget
+  \code{max_evaluations} is spent, when the best value has changed by less
+  than the fraction \code{pcento} over the last \code{kstop} loops (off by
+  default), or when the population has contracted to a geometric range of at
+  most \code{parameter_epsilon}, measured relative to the bounds. See
+  \code{\link{plexor_control}} for the options and their defaults.
+
+  \emph{Reproducibility.} The search uses a random generator of its own,
+  seeded by \code{control$seed}. When no seed is given, one is drawn from R's
+  generator, so \code{set.seed()} before \code{plexor()} makes the search
+  reproducible; the seed used is returned as \code{seed}, and
+  \code{plexor_control(seed = fit$seed)} repeats the search exactly.
+
+  \emph{Maximisation.} With \code{plexor_control(fnscale = -1)} the search
+  minimises \code{fn(x) / fnscale}, that is maximises \code{fn}, and reports
+  every value in the sign of \code{fn}.
+
+  \emph{Failures.} \code{fn} must return a finite number at every point
+  within the bounds. The first call that raises an error or returns
+  \code{NA}, \code{NaN}, an infinite value or anything but a single number
+  ends the search with an error that names the evaluation and the point
+  (an error raised by \code{fn} is also printed by R as it happens). The
+  search is not resumed and no partial result is returned; give
+  \code{fn} a large finite penalty value where the model cannot be run.
+}
+\value{
+  A list of class \code{"plexor"} with the components
+  \item{par}{the best point found, named like the bounds.}
+  \item{value}{\code{fn} at \code{par}.}
+  \item{counts}{the number of evaluations of \code{fn}.}
+  \item{iterations}{the number of completed loops of evolution and
+    shuffling.}
+  \item{termination}{why the search stopped: \code{"max_evaluations"},
+    \code{"objective_convergence"} or \code{"parameter_convergence"}.}
+  \item{convergence}{\code{0} when the search converged, \code{1} when it
+    spent its budget first (as in \code{\link{optim}}).}
+  \item{message}{the reason for stopping in words.}
+  \item{seed}{the seed of the search's random generator.}
+  \item{history}{a data frame with one row per loop, the initial population
+    being loop 0: \code{loop_index}, the \code{evaluations} made so far, the
+    number of \code{complexes} used, the best and worst values of the
+    population (\code{best_f}, \code{worst_f}, in the sign of \code{fn}), its
+    \code{geometric_range}, and the best point, one column per parameter.}
+  \item{lower, upper}{the bounds used, recycled and named.}
+  \item{control}{the \code{\link{plexor_control}} options used.}
+  \item{call}{the matched call.}
+  The result has \code{print}, \code{\link[=summary.plexor]{summary}},
+  \code{\link[=as.data.frame.plexor]{as.data.frame}} and
+  \code{\link[=plot.plexor]{plot}} methods.
+}
+\references{
+  Duan, Q., Sorooshian, S. and Gupta, V. (1992). Effective and efficient
+  global optimization for conceptual rainfall-runoff models. \emph{Water
+  Resources Research}, 28(4), 1015--1031. \doi{10.1029/91WR02985}
+
+  Duan, Q. Y., Gupta, V. K. and Sorooshian, S. (1993). Shuffled complex
+  evolution approach for effective and efficient global minimization.
+  \emph{Journal of Optimization Theory and Applications}, 76(3), 501--521.
+  \doi{10.1007/BF00939380}
+
+  Duan, Q., Sorooshian, S. and Gupta, V. K. (1994). Optimal use of the SCE-UA
+  global optimization method for calibrating watershed models. \emph{Journal
+  of Hydrology}, 158, 265--284. \doi{10.1016/0022-1694(94)90057-4}
+}
+\seealso{
+  \code{\link{plexor_control}} for the search options,
+  \code{\link{summary.plexor}} and \code{\link{plot.plexor}} for the results,
+  \code{\link{optim}} and \code{\link{nlminb}} for local minimisers.
+}
+\examples{
+## Rosenbrock's banana valley: minimum 0 at (1, 1)
+rosenbrock <- function(x) 100 * (x[2] - x[1]^2)^2 + (1 - x[1])^2
+set.seed(1)
+fit <- plexor(rosenbrock, lower = c(a = -2, b = -2), upper = c(2, 2))
+fit
+head(as.data.frame(fit))
+
+## The same search again, from the seed it reports
+again <- plexor(rosenbrock, lower = c(a = -2, b = -2), upper = c(2, 2),
+                control = plexor_control(seed = fit$seed))
+identical(again$par, fit$par)
+
+## Rastrigin's function: a local minimum at every integer point, the global
+## minimum 0 at the origin
+rastrigin <- function(x) 10 * length(x) + sum(x^2 - 10 * cos(2 * pi * x))
+fit <- plexor(rastrigin, lower = rep(-5.12, 3), upper = rep(5.12, 3),
+              control = plexor_control(seed = 3))
+fit$par
+plot(fit)
+
+## Extra arguments reach fn; maximise a log-likelihood with fnscale = -1
+set.seed(2)
+y <- rgamma(200, shape = 3, rate = 2)
+loglik <- function(p, data) {
+    sum(dgamma(data, shape = p[["shape"]], rate = p[["rate"]], log = TRUE))
+}
+mle <- plexor(loglik, lower = c(shape = 0.1, rate = 0.1), upper = c(20, 20),
+              data = y, control = plexor_control(fnscale = -1, seed = 1))
+summary(mle)
+
+## A known good point enters the initial population
+plexor(rosenbrock, lower = -2, upper = 2, x0 = c(0.9, 0.8),
+       control = plexor_control(max_evaluations = 200, seed = 1))$value
+}
+\keyword{optimize}

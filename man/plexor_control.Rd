@@ -1,0 +1,121 @@
+\name{plexor_control}
+\alias{plexor_control}
+\alias{print.plexor_control}
+\title{Search Options for plexor}
+\description{
+  Collects and checks the options of a \code{\link{plexor}} search. Every
+  option has a default; an unknown, misspelt or ill-typed option is refused
+  with an error that names it.
+}
+\usage{
+plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
+               parameter_epsilon = 1e-4, complexes = 5,
+               points_per_complex = NULL, simplex_size = NULL,
+               evolution_steps = NULL, min_complexes = NULL, seed = NULL,
+               fnscale = 1, trace = FALSE, report_every = NULL)
+
+\method{print}{plexor_control}(x, ...)
+}
+\arguments{
+  \item{\dots}{for \code{plexor_control}, nothing: options must be given by
+    their full names, and anything else is an error (with a suggestion when
+    the name resembles an option, or is the name of the same setting in
+    other SCE-UA codes, such as \code{ngs} or \code{maxn}). For
+    \code{print}, passed on to \code{\link{print}}.}
+  \item{max_evaluations}{the budget: the largest number of evaluations of
+    \code{fn}, a whole number of at least 1.}
+  \item{kstop}{the number of loops, from 1 to 9, over which the objective
+    convergence test compares the best value.}
+  \item{pcento}{the objective convergence test: the search stops when the
+    best value has changed by less than this fraction (0.001 is 0.1\%) over
+    the last \code{kstop} loops, the change being measured relative to the
+    mean of the two values compared. \code{0}, the default, turns the test
+    off.}
+  \item{parameter_epsilon}{the parameter convergence test: the search stops
+    when the geometric mean, over the parameters, of the population's range
+    divided by the width of the bounds is at most this positive number.}
+  \item{complexes}{the number of complexes, at least 1 (2 or more for the
+    complexes to share information).}
+  \item{points_per_complex}{the number of points in each complex, at least 2.
+    \code{NULL}: \eqn{2n + 1} for \eqn{n} parameters.}
+  \item{simplex_size}{the number of points of a complex that one evolution
+    step works on, from 2 to \code{points_per_complex}. \code{NULL}:
+    \eqn{n + 1}.}
+  \item{evolution_steps}{the number of evolution steps per complex in each
+    loop, at least 1. \code{NULL}: \code{points_per_complex}.}
+  \item{min_complexes}{the search drops one complex per loop until this many
+    remain, from 1 to \code{complexes}. \code{NULL}: \code{complexes}, so no
+    complex is dropped.}
+  \item{seed}{the seed of the search's own random generator, a whole number.
+    \code{NULL}: drawn from R's generator (see \code{\link{set.seed}}).}
+  \item{fnscale}{a non-zero number by which the value of \code{fn} is
+    divided during the search, as in \code{\link{optim}}; a negative value
+    makes the search maximise \code{fn}. Results are reported in the scale
+    and sign of \code{fn}.}
+  \item{trace}{\code{TRUE} to print progress while the search runs: the
+    evaluations made against the budget, the best value so far and the time
+    taken, and a last line when the search stops. Progress reports never
+    change the search.}
+  \item{report_every}{the number of evaluations between progress reports.
+    \code{NULL}: a twentieth of \code{max_evaluations}.}
+  \item{x}{a \code{"plexor_control"} object.}
+}
+\details{
+  Whole numbers may be given as doubles (\code{5} as well as \code{5L});
+  they are stored as integers. The checks that depend on the number of
+  parameters (such as \code{simplex_size} against the default
+  \code{points_per_complex}) are made by \code{\link{plexor}} before the
+  search starts.
+
+  \emph{Where the defaults come from.} Duan, Sorooshian and Gupta (1994)
+  studied the method's settings on watershed model calibration and
+  recommend \eqn{m = 2n + 1} points per complex, a simplex of \eqn{q = n + 1}
+  points and \eqn{\beta = 2n + 1} evolution steps per complex (equal to
+  \eqn{m}); these are the defaults of \code{points_per_complex},
+  \code{simplex_size} and \code{evolution_steps}. They found the number of
+  complexes to be the setting that matters most, to be chosen for the
+  problem: at least 2, and more for more parameters and harder, more
+  multimodal objectives, at a cost in evaluations that grows in proportion.
+  With the default of 5 complexes, 20 searches from different seeds found
+  the global minimum of classic test functions in 20 runs out of 20
+  (Goldstein-Price, 2-dimensional Rosenbrock and Rastrigin, six-hump camel,
+  10-dimensional Griewank), 18 (6-dimensional Hartmann) and 16
+  (5-dimensional Rastrigin); use 10 or more complexes for hard problems.
+  \code{min_complexes} keeps all complexes, as recommended there.
+
+  The stopping rules need a budget large enough to let the population
+  contract: the default of 10000 evaluations suffices for most problems of a
+  few parameters (the 10-dimensional Rosenbrock function needs about 13000),
+  and a population range of \eqn{10^{-4}} of the bounds gives parameters to
+  about four significant digits. The objective convergence
+  test is off by default because, on multimodal objectives, the best value
+  often stays unchanged for several loops before the search leaves a local
+  minimum: on the 2-dimensional Rastrigin function, \code{pcento = 1e-4}
+  with \code{kstop = 5} stopped 17 of 20 searches in a local minimum, while
+  without the test all 20 found the global one. Turn it on (for example
+  \code{pcento = 0.001, kstop = 5}) to end searches sooner on objectives
+  that are expensive and flat near their optimum.
+}
+\value{
+  A list of class \code{"plexor_control"} with one element per option.
+}
+\references{
+  Duan, Q., Sorooshian, S. and Gupta, V. K. (1994). Optimal use of the SCE-UA
+  global optimization method for calibrating watershed models. \emph{Journal
+  of Hydrology}, 158, 265--284. \doi{10.1016/0022-1694(94)90057-4}
+}
+\seealso{\code{\link{plexor}}}
+\examples{
+plexor_control()
+
+## A larger search that reports its progress
+ctrl <- plexor_control(complexes = 10, max_evaluations = 2000, trace = TRUE,
+                       report_every = 500, seed = 1)
+sphere <- function(x) sum(x^2)
+fit <- plexor(sphere, lower = rep(-1, 4), upper = rep(1, 4), control = ctrl)
+
+## Options are checked as they are given
+try(plexor_control(kstop = 12))
+try(plexor_control(maxn = 500))
+}
+\keyword{optimize}

@@ -1,0 +1,41 @@
+\name{plot.plexor}
+\alias{plot.plexor}
+\title{Plot the Progress of a plexor Search}
+\description{
+  Plots, against the number of evaluations, the best and worst objective
+  values of the population after each loop, and optionally the best point's
+  parameters, one panel per parameter. Uses base graphics.
+}
+\usage{
+\method{plot}{plexor}(x, what = "value", log = NULL, parameters = NULL, ...)
+}
+\arguments{
+  \item{x}{a result of \code{\link{plexor}}.}
+  \item{what}{what to plot: \code{"value"} (the objective values),
+    \code{"par"} (the best point's parameters) or both; several panels share
+    one page.}
+  \item{log}{\code{TRUE} for a logarithmic value axis, \code{FALSE} for a
+    linear one, \code{NULL} to choose: logarithmic when all values are
+    positive and span at least two orders of magnitude.}
+  \item{parameters}{names or indices of the parameters to plot with
+    \code{what = "par"}; \code{NULL} for all.}
+  \item{\dots}{graphical parameters passed on to \code{\link{plot}} for the
+    value panel, such as \code{main} or \code{xlim}.}
+}
+\details{
+  The values are shown in the sign of \code{fn}, so in a maximisation the
+  best line lies above the worst. In the parameter panels a dotted line
+  marks the final best value of each parameter. The graphical parameters of
+  the device are restored when several panels were drawn.
+}
+\value{\code{x}, invisibly.}
+\seealso{\code{\link{plexor}}, \code{\link{summary.plexor}}}
+\examples{
+rosenbrock <- function(x) 100 * (x[2] - x[1]^2)^2 + (1 - x[1])^2
+fit <- plexor(rosenbrock, lower = c(a = -2, b = -2), upper = c(2, 2),
+              control = plexor_control(seed = 1))
+plot(fit)
+plot(fit, what = c("value", "par"))
+plot(fit, what = "par", parameters = "b")
+}
+\keyword{hplot}
