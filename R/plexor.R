@@ -52,14 +52,9 @@ check_bounds <- function(lower, upper, x0) {
         stop("at least one parameter is required: `lower` and `upper` are ",
              "empty", call. = FALSE)
     }
-    for (name in c("lower", "upper")) {
-        len <- length(get(name))
-        if (len != 1L && len != n) {
-            stop(length_message(length(lower), length(upper), length(x0)),
-                 call. = FALSE)
-        }
-    }
-    if (!is.null(x0) && length(x0) != n) {
+    bound_lengths <- c(length(lower), length(upper))
+    if (any(bound_lengths != 1L & bound_lengths != n) ||
+        (!is.null(x0) && length(x0) != n)) {
         stop(length_message(length(lower), length(upper), length(x0)),
              call. = FALSE)
     }

@@ -86,9 +86,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   The stopping rules need a budget large enough to let the population
   contract: the default of 10000 evaluations suffices for most problems of a
   few parameters (the 10-dimensional Rosenbrock function needs about 13000),
-  and a population range of \eqn{10^{-4}} of the bounds gives parameters to
-  about four significant digits. The objective convergence
-  test is off by default because, on multimodal objectives, the best value
+  and a population range of \eqn{10^{-4}}{1e-4} of the bounds gives
+  parameters to about four significant digits. The objective convergence test
+  is off by default because, on multimodal objectives, the best value
   often stays unchanged for several loops before the search leaves a local
   minimum: on the 2-dimensional Rastrigin function, \code{pcento = 1e-4}
   with \code{kstop = 5} stopped 17 of 20 searches in a local minimum, while

@@ -88,6 +88,17 @@ test_that("plot draws values and parameters for every kind of stop", {
     }
 })
 
+test_that("every method copes with a search that stopped after its initial population", {
+    sampled_only <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+                           control = plexor_control(seed = 1,
+                                                    max_evaluations = 10))
+    expect_identical(sampled_only$iterations, 0L)
+    expect_identical(nrow(as.data.frame(sampled_only)), 1L)
+    expect_output(print(sampled_only), "in 0 loops")
+    expect_output(print(summary(sampled_only)), "best of the initial population")
+    with_null_device(plot(sampled_only, what = c("value", "par")))
+})
+
 test_that("plot picks a log axis only for positive values spanning decades", {
     expect_true(plexor:::use_log_scale(c(1e-6, 1, 100), NULL))
     expect_false(plexor:::use_log_scale(c(2, 3, 5), NULL))
