@@ -149,6 +149,8 @@ make_objective <- function(fn, par_names, control, ...) {
     last_x <- NULL
     last_value <- NULL
     failure <- NULL
+    # An interrupt leaves R's last error message as it was: not fn's.
+    earlier_error <- geterrmessage()
     best <- Inf
     started <- proc.time()[["elapsed"]]
     function(x) {
@@ -208,6 +210,9 @@ explain_failure <- function(error, objective) {
     at <- sprintf("at evaluation %d, x = %s", state$evaluations,
                   format_point(state$last_x))
     if (state$returned_at != state$evaluations) {
+        if (identical(state$failure, state$earlier_error)) {
+            return(sprintf("`fn` failed or was interrupted %s", at))
+        }
         return(sprintf("`fn` failed %s: %s", at,
                        error_text(state$failure)))
     }
@@ -221,9 +226,6 @@ explain_failure <- function(error, objective) {
 }
 
 error_text <- function(message) {
-    if (is.null(message)) {
-        return("its error is shown above")
-    }
     message <- sub("\nCalls:.*$", "", message)
     trimws(sub("^Error(?: in .*?)? : ", "", message, perl = TRUE))
 }
