@@ -40,7 +40,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
 }
 
 print.plexor_control <- function(x, ...) {
-    cat("plexor search options (NULL: the default described in ?plexor_control)\n")
+    cat("plexor search options",
+        "(NULL: the default described in ?plexor_control)\n")
     shown <- vapply(unclass(x), function(value) {
         if (is.null(value)) "NULL" else format(value)
     }, character(1))
