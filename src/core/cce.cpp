@@ -40,17 +40,27 @@ void select_simplex(PortableRandom& random, std::size_t points_per_complex,
     const double a = static_cast<double>(q) + 0.5;
     const double b = a * a;
     const double w = static_cast<double>(q + 1) * static_cast<double>(q);
-    while (positions.size() < simplex_size) {
+    std::uint32_t* mark = marks.data();
+    std::size_t count = 0;
+    while (count < simplex_size) {
         const double u = random.uniform();
         const auto p = static_cast<std::int64_t>(a - std::sqrt(b - rounded(u * w)));
         // u = 1.0 gives p = q, one past the complex: discarded like a duplicate.
         if (p < 0 || static_cast<std::size_t>(p) >= q) continue;
-        const auto position = static_cast<std::size_t>(p);
-        if (marks[position] == taken) continue;
-        marks[position] = taken;
-        positions.push_back(position);
+        // A duplicate is discarded; counted without a branch, since whether a
+        // draw repeats an earlier one is unpredictable.
+        count += mark[p] != taken;
+        mark[p] = taken;
     }
-    std::sort(positions.begin(), positions.end());
+    // Reading the marks in order yields the positions sorted.
+    positions.resize(q);
+    std::size_t* out = positions.data();
+    std::size_t written = 0;
+    for (std::size_t p = 0; p < q; ++p) {
+        out[written] = p;
+        written += mark[p] == taken;
+    }
+    positions.resize(simplex_size);
 }
 
 void gaussian_point(PortableRandom& random, const double* focus,

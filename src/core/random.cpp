@@ -29,17 +29,28 @@ constexpr std::int64_t euclidean_mod(std::int64_t value, std::int64_t modulus) n
     return remainder < 0 ? remainder + modulus : remainder;
 }
 
+// The next state of a generator whose state is already below its modulus. The
+// largest product plus increment, 7141 * 259199 + 54773, is below 2^31, so
+// unsigned 32-bit arithmetic gives the same remainder, and faster.
+inline std::int64_t next_state(std::int64_t state, std::int64_t multiplier, std::int64_t increment,
+                               std::int64_t modulus) noexcept {
+    const auto next = (static_cast<std::uint32_t>(multiplier) * static_cast<std::uint32_t>(state) +
+                       static_cast<std::uint32_t>(increment)) %
+                      static_cast<std::uint32_t>(modulus);
+    return static_cast<std::int64_t>(next);
+}
+
 }  // namespace
 
 PortableRandom::PortableRandom(std::int32_t seed) noexcept
     : seed_state_(-std::llabs(static_cast<std::int64_t>(seed))) {}
 
 void PortableRandom::advance_lcg1() noexcept {
-    lcg1_ = euclidean_mod(kMultiplier1 * lcg1_ + kIncrement1, kModulus1);
+    lcg1_ = next_state(lcg1_, kMultiplier1, kIncrement1, kModulus1);
 }
 
 void PortableRandom::advance_lcg2() noexcept {
-    lcg2_ = euclidean_mod(kMultiplier2 * lcg2_ + kIncrement2, kModulus2);
+    lcg2_ = next_state(lcg2_, kMultiplier2, kIncrement2, kModulus2);
 }
 
 float PortableRandom::table_value(std::int64_t lcg1, std::int64_t lcg2) noexcept {
@@ -68,8 +79,9 @@ float PortableRandom::uniform() noexcept {
     if (seed_state_ < 0 || !initialized_) initialize();
     advance_lcg1();
     advance_lcg2();
-    lcg3_ = euclidean_mod(kMultiplier3 * lcg3_ + kIncrement3, kModulus3);
-    const std::size_t slot = static_cast<std::size_t>((97 * lcg3_) / kModulus3);
+    lcg3_ = next_state(lcg3_, kMultiplier3, kIncrement3, kModulus3);
+    const std::size_t slot =
+        static_cast<std::uint32_t>(97 * lcg3_) / static_cast<std::uint32_t>(kModulus3);
     const float result = shuffle_table_[slot];
     shuffle_table_[slot] = table_value(lcg1_, lcg2_);
     return result;
