@@ -15,6 +15,7 @@ CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex)
       step(n),
       candidate(n) {
     positions.reserve(points_per_complex);
+    members.reserve(points_per_complex);
 }
 
 void select_simplex(PortableRandom& random, std::size_t points_per_complex,
@@ -86,6 +87,34 @@ void gaussian_point(PortableRandom& random, const double* focus,
 
 namespace {
 
+// Each coordinate is summed point by point in simplex order and then
+// multiplied by the reciprocal of the count. Four coordinates are summed side
+// by side so that their independent additions overlap; the order of each
+// coordinate's own sum is unchanged.
+void compute_centroid(const std::vector<const double*>& members, std::size_t n,
+                      std::vector<double>& centroid) {
+    const double reciprocal = 1.0 / static_cast<double>(members.size());
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (const double* x : members) {
+            s0 += x[i];
+            s1 += x[i + 1];
+            s2 += x[i + 2];
+            s3 += x[i + 3];
+        }
+        centroid[i] = s0 * reciprocal;
+        centroid[i + 1] = s1 * reciprocal;
+        centroid[i + 2] = s2 * reciprocal;
+        centroid[i + 3] = s3 * reciprocal;
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (const double* x : members) sum += x[i];
+        centroid[i] = sum * reciprocal;
+    }
+}
+
 bool within_bounds(const std::vector<double>& x, const std::vector<double>& lower,
                    const std::vector<double>& upper) {
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -135,13 +164,9 @@ Result<std::size_t, MinimizeError> cce_step(Population& population, std::size_t 
     const Point& worst_point = member(s - 1);
     const double worst_f = worst_point.f;
     std::copy(worst_point.x.begin(), worst_point.x.end(), ws.worst.begin());
-    std::fill(ws.centroid.begin(), ws.centroid.end(), 0.0);
-    for (std::size_t j = 0; j + 1 < s; ++j) {
-        const double* x = member(j).x.data();
-        for (std::size_t i = 0; i < n; ++i) ws.centroid[i] += x[i];
-    }
-    const double reciprocal = 1.0 / static_cast<double>(s - 1);
-    for (std::size_t i = 0; i < n; ++i) ws.centroid[i] *= reciprocal;
+    ws.members.resize(s - 1);
+    for (std::size_t j = 0; j + 1 < s; ++j) ws.members[j] = member(j).x.data();
+    compute_centroid(ws.members, n, ws.centroid);
     const double* focus = member(0).x.data();
 
     auto evaluate = [&](double& f) -> bool {

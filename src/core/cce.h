@@ -26,6 +26,7 @@ struct CceWorkspace {
     std::vector<std::size_t> positions;  // the simplex, ascending
     std::vector<std::uint32_t> marks;    // a position is taken when its mark is the generation
     std::uint32_t mark_generation = 0;
+    std::vector<const double*> members;  // coordinates of the simplex points but the worst
     std::vector<double> worst;
     std::vector<double> centroid;
     std::vector<double> step;  // centroid - worst
