@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "core/minimize.h"
@@ -30,7 +31,8 @@ struct Measure {
     double objective_ns = 0.0;  // per evaluation, objective alone
 };
 
-Measure measure(std::size_t n, std::int32_t complexes, std::int32_t budget) {
+Measure measure(std::size_t n, std::int32_t complexes, std::int32_t budget,
+                std::optional<std::int32_t> simplex_size = std::nullopt) {
     plexor::SearchOptions options;
     options.max_evaluations = budget;
     options.kstop = 5;
@@ -38,6 +40,7 @@ Measure measure(std::size_t n, std::int32_t complexes, std::int32_t budget) {
     options.seed = 1;
     options.complexes = complexes;
     options.parameter_epsilon = 1e-300;
+    options.simplex_size = simplex_size;
     const std::vector<double> lower(n, -5.0);
     const std::vector<double> upper(n, 5.0);
 
@@ -91,6 +94,12 @@ void print_header(const char* title) {
 int main() {
     print_header("Parameters n (2 complexes, default counts: 2n+1 points, simplex n+1)");
     for (std::size_t n : {2, 10, 30, 100, 300}) print_row("n =", n, measure(n, 2, 300000));
+
+    // The default simplex has n + 1 points, and its centroid costs n per point,
+    // so the default search costs about n^2 per step; with a fixed simplex
+    // size the cost per step is linear in n.
+    print_header("Parameters n with a simplex of 5 points (2 complexes of 2n+1 points)");
+    for (std::size_t n : {2, 10, 30, 100, 300}) print_row("n =", n, measure(n, 2, 300000, 5));
 
     print_header("Complexes c (n = 10)");
     for (std::int32_t c : {1, 2, 4, 8, 16, 32, 64}) {
