@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "protection_registry.h"
 #include "r_api_lock.h"
 #include "unwind_protect.h"
 
@@ -13,20 +12,37 @@ namespace {
 
 constexpr double failed = std::numeric_limits<double>::quiet_NaN();
 
-SEXP x_symbol = nullptr;  // installed once; symbols are never collected
-
-// `fun(x = <new double vector of length n>)`. Rf_cons and Rf_lcons protect
-// their arguments while they allocate, so the chain needs no other protection.
-SEXP new_objective_call(SEXP fun, std::size_t n) {
+// `fun(x = NULL)`; Rf_lang2 protects its arguments while it allocates.
+SEXP new_objective_call(SEXP fun) {
     return run_unwind_protected([&] {
-        if (x_symbol == nullptr) x_symbol = Rf_install("x");
-        SEXP arguments = Rf_cons(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(n)), R_NilValue);
-        SET_TAG(arguments, x_symbol);
-        return Rf_lcons(fun, arguments);
+        SEXP call = Rf_lang2(fun, R_NilValue);
+        SET_TAG(CDR(call), Rf_install("x"));
+        return call;
     });
 }
 
+struct Evaluation {
+    SEXP call;
+    const double* x;
+    std::size_t n;
+    SEXP value;
+};
+
+// Runs inside R_ToplevelExec, exactly as R_tryEval runs its evaluation: an R
+// error, or an allocation failure of the argument vector, is printed by R and
+// ends here with the top level's jump. Only trivially destructible locals
+// live in this frame.
+void evaluate_at_top_level(void* data) {
+    auto* evaluation = static_cast<Evaluation*>(data);
+    SEXP point = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(evaluation->n));
+    std::copy(evaluation->x, evaluation->x + evaluation->n, REAL(point));
+    SETCADR(evaluation->call, point);  // the held call keeps the vector reachable
+    evaluation->value = Rf_eval(evaluation->call, R_GlobalEnv);
+}
+
 }  // namespace
+
+ObjectiveBridge::ObjectiveBridge(SEXP fun) : call_(new_objective_call(fun)) {}
 
 double objective_value(SEXP value) noexcept {
     if (Rf_xlength(value) != 1) return failed;
@@ -49,17 +65,14 @@ double ObjectiveBridge::evaluate(const double* x, std::size_t n) noexcept {
         // Held for the whole evaluation, so an objective that calls back into
         // the library re-enters it on this thread without waiting.
         return with_r_api_lock([&] {
-            Held call(new_objective_call(fun_, n));
-            std::copy(x, x + n, REAL(CADR(call.get())));
             if (!Rf_isEnvironment(R_GlobalEnv)) return failed;
-
-            // R_tryEval, not its silent form: R prints the objective's own
-            // error before control comes back here.
-            int error_occurred = 0;
-            SEXP result = R_tryEval(call.get(), R_GlobalEnv, &error_occurred);
-            if (error_occurred) return failed;
-            Held value(result);
-            return objective_value(value.get());
+            Evaluation evaluation{call_.get(), x, n, R_NilValue};
+            // Not the silent form: R prints the objective's own error before
+            // control comes back here.
+            if (!R_ToplevelExec(&evaluate_at_top_level, &evaluation)) return failed;
+            // Read at once: nothing allocates between the return and the read,
+            // so the value needs no hold of its own.
+            return objective_value(evaluation.value);
         });
     } catch (...) {
         return failed;

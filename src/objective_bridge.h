@@ -5,6 +5,8 @@
 
 #include <Rinternals.h>
 
+#include "protection_registry.h"
+
 namespace plexor {
 
 // Calls `fun(x = v)` in the global environment with a fresh double vector v
@@ -13,13 +15,15 @@ namespace plexor {
 class ObjectiveBridge {
 public:
     // `fun` must be a function and stay held for the bridge's lifetime.
-    explicit ObjectiveBridge(SEXP fun) noexcept : fun_(fun) {}
+    explicit ObjectiveBridge(SEXP fun);
 
     double evaluate(const double* x, std::size_t n) noexcept;
     double operator()(const double* x, std::size_t n) noexcept { return evaluate(x, n); }
 
 private:
-    SEXP fun_;
+    // The call `fun(x = <vector>)`, made once per search; each evaluation puts
+    // its own new vector in the argument's place.
+    Held call_;
 };
 
 // The objective value that an R value stands for: one double that is not NA,
