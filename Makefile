@@ -47,3 +47,11 @@ wrappers: install
 
 clean:
 	rm -rf $(BUILD) $(R_LIB)
+
+# ---- check-deep: sanitizers, valgrind, gctorture, hostile input, soak ----
+# Builds its own two libraries under build/deep (one plain, one with ASan and
+# UBSan) and runs the scripts of tools/deep; about 15 minutes on 2 cores.
+.PHONY: check-deep
+check-deep:
+	PLEXOR_EXTRA_PACKAGES=valgrind bash tools/install-deps.sh
+	bash tools/deep/check-deep.sh

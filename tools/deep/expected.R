@@ -221,12 +221,16 @@ number_style_ok <- function(text, x, style) {
   else grepl("^-?[0-9]+\\.[0-9]+$", text) && !grepl("[0-9]\\.[0-9]*[1-9]0+$|\\.[0-9]*0{2,}$", text)
 }
 
+# Whether numbers in refusals must read back exactly (see hostile.R).
+read_back_numbers <- TRUE
+
 matches_refusal <- function(message, expected) {
   if (!is.null(expected$text)) return(identical(message, expected$text))
   groups <- regmatches(message, regexec(expected$pattern, message))[[1]]
   if (length(groups) != length(expected$numbers) + 1L) return(FALSE)
   texts <- groups[-1]
   all(mapply(function(text, x) {
+    if (!read_back_numbers) return(grepl(paste0("^", if (expected$style == "message") message_number else received_number, "$"), text))
     reads_back_as(text, x) && is_shortest(text, x) && number_style_ok(text, x, expected$style)
   }, texts, expected$numbers))
 }

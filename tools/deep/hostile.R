@@ -4,16 +4,21 @@
 # (expected.R): the exact refusal, or a search whose result is well formed or
 # whose objective failed with the library's own text.
 #
-#   Rscript hostile.R [minimiser calls] [wrapper calls] [seed]
+#   Rscript hostile.R [minimiser calls] [wrapper calls] [seed] [numbers]
+#
+# numbers = "exact" (the default) also reads back the numbers in refusals;
+# "pattern" only checks their form, for runs under valgrind, whose emulated
+# long double makes R itself read decimal numbers differently.
 deep_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1]))
 source(file.path(deep_dir, "common.R"))
 source(file.path(deep_dir, "expected.R"))
 
 options(warn = 1)
-command_line <- as.numeric(commandArgs(TRUE))
-minimize_calls <- if (length(command_line) >= 1) command_line[1] else 100000
-wrapper_calls <- if (length(command_line) >= 2) command_line[2] else 20000
-seed <- if (length(command_line) >= 3) command_line[3] else 20240611
+command_line <- commandArgs(TRUE)
+minimize_calls <- if (length(command_line) >= 1) as.numeric(command_line[1]) else 100000
+wrapper_calls <- if (length(command_line) >= 2) as.numeric(command_line[2]) else 20000
+seed <- if (length(command_line) >= 3) as.numeric(command_line[3]) else 20240611
+read_back_numbers <- length(command_line) < 4 || command_line[4] != "pattern"
 set.seed(seed)
 
 suppressMessages({
@@ -142,10 +147,18 @@ check_result <- function(result, expected) {
   if (all(checks)) NULL else paste(names(checks)[!checks], collapse = ", ")
 }
 
+# Deparsing a long vector is an error in R, and a long text is no help.
+describe_value <- function(value) {
+  if (is.vector(value) && length(value) > 10) {
+    return(sprintf("<%s of length %.0f>", typeof(value), length(value)))
+  }
+  text <- paste(deparse(value, width.cutoff = 60L), collapse = " ")
+  if (nchar(text) > 120L) paste0(substr(text, 1L, 117L), "...") else text
+}
+
 describe_arguments <- function(arguments) {
-  paste(vapply(names(arguments), function(name) {
-    paste0(name, " = ", paste(deparse(arguments[[name]], nlines = 1L, width.cutoff = 60L), collapse = ""))
-  }, ""), collapse = "; ")
+  paste(vapply(names(arguments), function(name) paste0(name, " = ", describe_value(arguments[[name]])), ""),
+        collapse = "; ")
 }
 
 counts <- c(refused = 0, searched = 0, objective_failed = 0)
@@ -193,8 +206,8 @@ run_wrapper_calls <- function(calls) {
     if (!ok) {
       fail("wrapper call ", i, ": expected ",
            if (expected$refused) describe_refusal(expected) else "the wrapper text",
-           ", got ", if (is.null(message)) deparse(answer, nlines = 1L) else message,
-           "\n  arguments: ", deparse(use_symbols, nlines = 1L), ", ", deparse(package_name, nlines = 1L))
+           ", got ", if (is.null(message)) describe_value(answer) else message,
+           "\n  arguments: ", describe_value(use_symbols), ", ", describe_value(package_name))
     }
     if (finding_count() > 20L) break
   }
