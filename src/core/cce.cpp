@@ -22,9 +22,9 @@ void select_simplex(PortableRandom& random, std::size_t points_per_complex,
                     std::size_t simplex_size, CceWorkspace& workspace) {
     const std::size_t q = points_per_complex;
     std::vector<std::size_t>& positions = workspace.positions;
-    positions.clear();
+    positions.resize(simplex_size);
     if (simplex_size == q) {
-        for (std::size_t p = 0; p < q; ++p) positions.push_back(p);
+        for (std::size_t p = 0; p < q; ++p) positions[p] = p;
         return;
     }
 
@@ -53,15 +53,14 @@ void select_simplex(PortableRandom& random, std::size_t points_per_complex,
         count += mark[p] != taken;
         mark[p] = taken;
     }
-    // Reading the marks in order yields the positions sorted.
-    positions.resize(q);
+    // Reading the marks in order yields the positions sorted. Each position
+    // is written and kept only when taken; the scan ends at the last taken one.
     std::size_t* out = positions.data();
     std::size_t written = 0;
-    for (std::size_t p = 0; p < q; ++p) {
+    for (std::size_t p = 0; written < simplex_size; ++p) {
         out[written] = p;
         written += mark[p] == taken;
     }
-    positions.resize(simplex_size);
 }
 
 void gaussian_point(PortableRandom& random, const double* focus,

@@ -8,55 +8,15 @@
 namespace plexor {
 namespace {
 
-constexpr std::int64_t kModulus1 = 259200;
-constexpr std::int64_t kMultiplier1 = 7141;
-constexpr std::int64_t kIncrement1 = 54773;
-constexpr std::int64_t kModulus2 = 134456;
-constexpr std::int64_t kMultiplier2 = 8121;
-constexpr std::int64_t kIncrement2 = 28411;
-constexpr std::int64_t kModulus3 = 243000;
-constexpr std::int64_t kMultiplier3 = 4561;
-constexpr std::int64_t kIncrement3 = 51349;
-
-// The single-precision roundings of 1/259200 and 1/134456, widened: the
-// published generator scales by these, and the exact reciprocals would give
-// another sequence.
-constexpr double kScale1 = 3.8580246837227605e-6;
-constexpr double kScale2 = 7.4373774623381905e-6;
-
 constexpr std::int64_t euclidean_mod(std::int64_t value, std::int64_t modulus) noexcept {
     const std::int64_t remainder = value % modulus;
     return remainder < 0 ? remainder + modulus : remainder;
-}
-
-// The next state of a generator whose state is already below its modulus. The
-// largest product plus increment, 7141 * 259199 + 54773, is below 2^31, so
-// unsigned 32-bit arithmetic gives the same remainder, and faster.
-inline std::int64_t next_state(std::int64_t state, std::int64_t multiplier, std::int64_t increment,
-                               std::int64_t modulus) noexcept {
-    const auto next = (static_cast<std::uint32_t>(multiplier) * static_cast<std::uint32_t>(state) +
-                       static_cast<std::uint32_t>(increment)) %
-                      static_cast<std::uint32_t>(modulus);
-    return static_cast<std::int64_t>(next);
 }
 
 }  // namespace
 
 PortableRandom::PortableRandom(std::int32_t seed) noexcept
     : seed_state_(-std::llabs(static_cast<std::int64_t>(seed))) {}
-
-void PortableRandom::advance_lcg1() noexcept {
-    lcg1_ = next_state(lcg1_, kMultiplier1, kIncrement1, kModulus1);
-}
-
-void PortableRandom::advance_lcg2() noexcept {
-    lcg2_ = next_state(lcg2_, kMultiplier2, kIncrement2, kModulus2);
-}
-
-float PortableRandom::table_value(std::int64_t lcg1, std::int64_t lcg2) noexcept {
-    const double fine = rounded(static_cast<double>(lcg2) * kScale2);
-    return static_cast<float>((fine + static_cast<double>(lcg1)) * kScale1);
-}
 
 void PortableRandom::initialize() noexcept {
     initialized_ = true;
@@ -73,18 +33,6 @@ void PortableRandom::initialize() noexcept {
     }
     seed_state_ = 1;
     has_cached_gaussian_ = false;
-}
-
-float PortableRandom::uniform() noexcept {
-    if (seed_state_ < 0 || !initialized_) initialize();
-    advance_lcg1();
-    advance_lcg2();
-    lcg3_ = next_state(lcg3_, kMultiplier3, kIncrement3, kModulus3);
-    const std::size_t slot =
-        static_cast<std::uint32_t>(97 * lcg3_) / static_cast<std::uint32_t>(kModulus3);
-    const float result = shuffle_table_[slot];
-    shuffle_table_[slot] = table_value(lcg1_, lcg2_);
-    return result;
 }
 
 float PortableRandom::gaussian() noexcept {

@@ -68,6 +68,22 @@ TEST(PortableRandom, TableValuesReachBothEndsOfTheUnitInterval) {
     EXPECT_LT(PortableRandom::table_value(259199, 133486), 1.0f);
 }
 
+// The state step avoids a division; it must agree with the plain remainder for
+// every state each generator can be in.
+template <std::int64_t a, std::int64_t c, std::int64_t m>
+std::int64_t first_state_stepped_wrongly() {
+    for (std::int64_t state = 0; state < m; ++state) {
+        if (plexor::next_lcg_state<a, c, m>(state) != (a * state + c) % m) return state;
+    }
+    return -1;
+}
+
+TEST(PortableRandom, StateStepsEqualPlainRemaindersForEveryState) {
+    EXPECT_EQ((first_state_stepped_wrongly<7141, 54773, 259200>()), -1);
+    EXPECT_EQ((first_state_stepped_wrongly<8121, 28411, 134456>()), -1);
+    EXPECT_EQ((first_state_stepped_wrongly<4561, 51349, 243000>()), -1);
+}
+
 TEST(PortableRandom, UniformReturnsExactlyOneInARealSequence) {
     // Seed 46169 serves 1.0 at its 46th draw: the interval is closed.
     PortableRandom random(46169);
