@@ -1,11 +1,13 @@
 #include "decode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "core/number_format.h"
 #include "r_type_name.h"
+#include "unwind_protect.h"
 
 namespace plexor {
 
@@ -52,6 +54,27 @@ Decoded<std::int32_t> whole_number(SEXP object, double x) {
     return static_cast<std::int32_t>(truncated);
 }
 
+// An ALTREP vector, such as the compact sequence 1:1e10, may have no memory
+// behind it: its data pointer would make R allocate it in full, and a failed
+// allocation is an R error that would jump over this call's C++ objects. Its
+// elements are read through R's region access, under unwind protection since
+// a class of another package may run R code to produce them.
+std::vector<double> copy_doubles(SEXP object) {
+    const R_xlen_t length = Rf_xlength(object);
+    std::vector<double> values(static_cast<std::size_t>(length));
+    if (!ALTREP(object)) {
+        const double* data = REAL(object);
+        std::copy(data, data + length, values.begin());
+        return values;
+    }
+    double* out = values.data();
+    run_unwind_protected([&] {
+        REAL_GET_REGION(object, 0, length, out);
+        return R_NilValue;
+    });
+    return values;
+}
+
 }  // namespace
 
 std::string DecodeError::message() const {
@@ -85,8 +108,7 @@ bool is_na(SEXP object) noexcept {
 
 Decoded<std::vector<double>> decode_doubles(SEXP object) {
     if (TYPEOF(object) != REALSXP) return refuse(DecodeErrorKind::NotDoubles, object);
-    const double* values = REAL(object);
-    return std::vector<double>(values, values + Rf_xlength(object));
+    return copy_doubles(object);
 }
 
 Decoded<std::optional<std::vector<double>>> decode_optional_doubles(SEXP object) {
