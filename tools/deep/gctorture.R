@@ -133,21 +133,25 @@ run_case <- function(call, torture) {
     list(error = conditionMessage(e))
   })
 }
-run_all <- function(torture) lapply(cases, run_case, torture = torture)
-
 started <- proc.time()[["elapsed"]]
 with_messages_to(tempfile("gctorture-objective-errors-"), {
-  normal <- run_all(torture = FALSE)
+  # The normal answers are kept serialised: as objects they would keep alive
+  # every string the library makes (R shares equal strings), and so hide a
+  # string that the library left unprotected.
+  normal <- lapply(cases, function(call) serialize(run_case(call, torture = FALSE), NULL))
   # The objectives with state count on from where the normal run left them.
   environment(failing_objectives$third)$calls <- 0
-  tortured <- run_all(torture = TRUE)
-})
-for (label in names(cases)) {
-  if (!identical(normal[[label]], tortured[[label]])) {
-    fail("under gctorture, \"", label, "\" answered ", deparse(tortured[[label]], nlines = 2L),
-         " instead of ", deparse(normal[[label]], nlines = 2L))
+  invisible(gc())
+  for (label in names(cases)) {
+    tortured <- run_case(cases[[label]], torture = TRUE)
+    expected <- unserialize(normal[[label]])
+    if (!identical(tortured, expected)) {
+      fail("under gctorture, \"", label, "\" answered ", deparse(tortured, nlines = 2L),
+           " instead of ", deparse(expected, nlines = 2L))
+    }
   }
-}
+})
+normal <- lapply(normal, unserialize)
 errors <- sum(vapply(normal, function(o) identical(names(o), "error"), logical(1)))
 cat(sprintf("gctorture: %d cases (%d refusals or failures, %d results) in %.0f s\n",
             length(cases), errors, length(cases) - errors, proc.time()[["elapsed"]] - started))

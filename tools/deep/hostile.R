@@ -37,7 +37,7 @@ awkward_values <- list(
   -2^31 - 1, 2147483647, -.Machine$integer.max, 5e-324, .Machine$double.xmin, 2.5e-5,
   1e-300, 123456.789, -7.5,
   TRUE, FALSE, c(TRUE, NA), logical(0),
-  "5", "", "plexor", "%s%n%%", c("a", "b"), character(0), "\u00fc\u00df",
+  "5", "", "plexor", "%s%n%%", c("a", "b"), character(0), "\u00fc\u00df", as.character(2.5),
   1i, complex(real = NaN, imaginary = 0), complex(0),
   as.raw(1), raw(0),
   numeric(0), integer(0), list(), list(1), list(NULL), list(a = 1, b = 2),
