@@ -160,6 +160,52 @@ run_cases <- function() {
   endless <- function(x) minimize_with(fun = endless, max_evaluations = 5L)$value
   check_case("searches nested without end", valid_arguments(fun = endless), fails_with(nan_failure))
 
+  # ---- R's vector memory runs out ------------------------------------------------
+  # R refuses an allocation when the limit is reached; the library's own R
+  # allocations then fail inside unwind protection. The objective fills R's
+  # memory on a chosen evaluation, leaving less than one parameter vector.
+  n <- 1e6
+  big_lower <- rep(-1, n)
+  big_upper <- rep(1, n)
+  invisible(gc())
+  limit_mb <- ceiling(max(gc()[2, 4], gc()[2, 2] + 40))
+  old_limit <- mem.maxVSize()
+  hog <- NULL
+  filling_on <- function(evaluation) {
+    calls <- 0
+    function(x) {
+      calls <<- calls + 1
+      if (calls == evaluation) {
+        # The largest block R still gives, in steps of 2 MB: what is left
+        # is less than the 8 MB of one parameter vector.
+        invisible(gc())
+        for (mb in seq(limit_mb - gc()[2, 2], 0, by = -2)) {
+          made <- tryCatch({
+            hog <<- numeric(mb * 2^20 / 8)
+            TRUE
+          }, error = function(e) FALSE)
+          if (made) break
+        }
+      }
+      1
+    }
+  }
+  if (mem.maxVSize(limit_mb) == limit_mb) {
+    # The next argument vector cannot be made: the evaluation fails.
+    check_case("no memory left for the objective's argument",
+               valid_arguments(fun = filling_on(2), lower = big_lower, upper = big_upper,
+                               max_evaluations = 3L), fails_with(nan_failure))
+    hog <- NULL
+    # The search is done but its result cannot be made.
+    check_case("no memory left for the result",
+               valid_arguments(fun = filling_on(3), lower = big_lower, upper = big_upper,
+                               max_evaluations = 3L), fails_with("R has thrown an error."))
+    hog <- NULL
+  } else {
+    fail("R's vector memory could not be limited")
+  }
+  mem.maxVSize(old_limit)
+
   # ---- interrupts ------------------------------------------------------------------
   interrupt_self <- function() {
     tools::pskill(Sys.getpid(), tools::SIGINT)
