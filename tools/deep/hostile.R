@@ -48,7 +48,7 @@ awkward_values <- list(
   new.env(), emptyenv(), globalenv(), one_object_env,
   function(x) sum(x^2), sum, `if`, `(`,
   quote(a), as.name("plexor"), quote(f(x)), ~x, expression(1, 2), pairlist(1),
-  pairlist(a = 1, b = 2),
+  pairlist(a = 1, b = 2), (function(...) get("..."))(1), (function(...) get("..."))(1, 2),
   methods::new("DeepSlots", x = 1), methods::new("DeepNumber", c(-1, 1)),
   methods::new("DeepNumber", 3), methods::new("externalptr"),
   compiler::compile(quote(1)))
