@@ -1,8 +1,9 @@
 # Hostile input: the fifteen arguments of the minimiser and the two of the
 # wrapper generator, drawn from awkward R values in many seeded combinations.
-# No call may crash R, and every answer must be the one the rules predict
-# (expected.R): the exact refusal, or a search whose result is well formed or
-# whose objective failed with the library's own text.
+# No call may crash R, every error must be one of the library's own texts
+# (patterns built from them, common.R), and every answer must be the one the
+# rules predict (expected.R): the exact refusal, or a search whose result is
+# well formed or whose objective failed with the library's own text.
 #
 #   Rscript hostile.R [minimiser calls] [wrapper calls] [seed] [numbers]
 #
@@ -162,12 +163,25 @@ describe_arguments <- function(arguments) {
 }
 
 counts <- c(refused = 0, searched = 0, objective_failed = 0)
+# Every distinct error text (behind "=", since a name may not be empty), with
+# the last call that gave it; matched against the library's texts at the end.
+minimize_messages <- new.env(hash = TRUE)
+wrapper_messages <- new.env(hash = TRUE)
+check_texts <- function(messages, patterns, what) {
+  for (key in ls(messages, all.names = TRUE)) {
+    message <- substring(key, 2L)
+    if (!is_system_text(message, patterns)) {
+      fail(what, " call ", get(key, envir = messages), ": \"", message, "\" is none of the library's texts")
+    }
+  }
+}
 run_minimize_calls <- function(calls) {
   for (i in seq_len(calls)) {
     arguments <- draw_minimize_arguments()
     expected <- expected_minimize(arguments)
     answer <- outcome_of(call_minimize(arguments))
     message <- if (is.list(answer) && identical(names(answer), "error")) answer$error else NULL
+    if (!is.null(message)) assign(paste0("=", message), i, envir = minimize_messages)
     if (expected$refused) {
       counts[["refused"]] <<- counts[["refused"]] + 1
       if (is.null(message) || !matches_refusal(message, expected)) {
@@ -201,6 +215,7 @@ run_wrapper_calls <- function(calls) {
     expected <- expected_wrappers(use_symbols, package_name)
     answer <- outcome_of(.Call(wrappers_call, use_symbols, package_name))
     message <- if (is.list(answer) && identical(names(answer), "error")) answer$error else NULL
+    if (!is.null(message)) assign(paste0("=", message), i, envir = wrapper_messages)
     ok <- if (expected$refused) !is.null(message) && matches_refusal(message, expected)
           else is.null(message) && identical(answer, expected$value)
     if (!ok) {
@@ -219,6 +234,8 @@ with_messages_to(tempfile("hostile-objective-errors-"), {
   run_minimize_calls(minimize_calls)
   run_wrapper_calls(wrapper_calls)
 })
+check_texts(minimize_messages, minimize_patterns, "minimiser")
+check_texts(wrapper_messages, decode_patterns, "wrapper")
 # After all of it the library still answers a plain call correctly.
 if (!identical(minimize_with(), reference)) fail("a plain search changed after the hostile calls")
 cat(sprintf("hostile: %d minimiser calls (%d refused, %d searches, %d objective failures), %d wrapper calls, seed %d, %.0f s\n",
