@@ -50,7 +50,7 @@ clean:
 
 # ---- check-deep: sanitizers, valgrind, gctorture, hostile input, soak ----
 # Builds its own two libraries under build/deep (one plain, one with ASan and
-# UBSan) and runs the scripts of tools/deep; about 15 minutes on 2 cores.
+# UBSan) and runs the scripts of tools/deep; 8 to 13 minutes on 2 cores.
 .PHONY: check-deep
 check-deep:
 	PLEXOR_EXTRA_PACKAGES=valgrind bash tools/install-deps.sh
