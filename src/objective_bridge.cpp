@@ -25,7 +25,7 @@ struct Evaluation {
     SEXP call;
     const double* x;
     std::size_t n;
-    SEXP value;
+    double result;
 };
 
 // Runs inside R_ToplevelExec, exactly as R_tryEval runs its evaluation: an R
@@ -37,7 +37,11 @@ void evaluate_at_top_level(void* data) {
     SEXP point = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(evaluation->n));
     std::copy(evaluation->x, evaluation->x + evaluation->n, REAL(point));
     SETCADR(evaluation->call, point);  // the held call keeps the vector reachable
-    evaluation->value = Rf_eval(evaluation->call, R_GlobalEnv);
+    // Converted here, inside the same context: reading an ALTREP value may run
+    // R code of its class, and an error there must end like any other.
+    SEXP value = Rf_protect(Rf_eval(evaluation->call, R_GlobalEnv));
+    evaluation->result = objective_value(value);
+    Rf_unprotect(1);
 }
 
 }  // namespace
@@ -48,11 +52,11 @@ double objective_value(SEXP value) noexcept {
     if (Rf_xlength(value) != 1) return failed;
     switch (TYPEOF(value)) {
         case REALSXP: {
-            const double number = REAL(value)[0];
+            const double number = REAL_ELT(value, 0);
             return R_IsNA(number) ? failed : number;
         }
         case INTSXP: {
-            const int number = INTEGER(value)[0];
+            const int number = INTEGER_ELT(value, 0);
             return number == NA_INTEGER ? failed : static_cast<double>(number);
         }
         default:
@@ -66,13 +70,11 @@ double ObjectiveBridge::evaluate(const double* x, std::size_t n) noexcept {
         // the library re-enters it on this thread without waiting.
         return with_r_api_lock([&] {
             if (!Rf_isEnvironment(R_GlobalEnv)) return failed;
-            Evaluation evaluation{call_.get(), x, n, R_NilValue};
+            Evaluation evaluation{call_.get(), x, n, failed};
             // Not the silent form: R prints the objective's own error before
             // control comes back here.
             if (!R_ToplevelExec(&evaluate_at_top_level, &evaluation)) return failed;
-            // Read at once: nothing allocates between the return and the read,
-            // so the value needs no hold of its own.
-            return objective_value(evaluation.value);
+            return evaluation.result;
         });
     } catch (...) {
         return failed;
