@@ -133,11 +133,11 @@ void replace_member(Population& population, std::size_t complex, std::size_t com
     assign_point(at(position), x.data(), x.size(), f);
     std::size_t p = position;
     while (p > 0 && ranks_before(at(p).f, at(p - 1).f)) {
-        std::swap(at(p), at(p - 1));
+        swap(at(p), at(p - 1));
         --p;
     }
     while (p + 1 < points_per_complex && ranks_before(at(p + 1).f, at(p).f)) {
-        std::swap(at(p), at(p + 1));
+        swap(at(p), at(p + 1));
         ++p;
     }
 }
@@ -152,8 +152,10 @@ Result<std::size_t, MinimizeError> cce_step(Population& population, std::size_t 
     CceWorkspace& ws = context.workspace;
     const std::size_t n = context.lower.size();
     const std::size_t s = config.simplex_size;
-    for (std::vector<double>* scratch : {&ws.worst, &ws.centroid, &ws.step, &ws.candidate})
-        scratch->resize(n);
+    if (ws.candidate.size() != n) {
+        for (std::vector<double>* scratch : {&ws.worst, &ws.centroid, &ws.step, &ws.candidate})
+            scratch->resize(n);
+    }
 
     select_simplex(context.random, config.points_per_complex, s, ws);
     auto member = [&](std::size_t j) -> const Point& {

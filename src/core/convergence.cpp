@@ -15,15 +15,19 @@ constexpr double kFloor = 1e-20;
 
 }  // namespace
 
-ParameterStats compute_parameter_stats(const Population& population,
-                                       const std::vector<double>& lower,
-                                       const std::vector<double>& upper) {
+void compute_parameter_stats(const Population& population, const std::vector<double>& lower,
+                             const std::vector<double>& upper, ParameterStats& stats,
+                             StatsScratch& scratch) {
     const std::size_t n = lower.size();
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    std::vector<double> smallest(n, infinity);
-    std::vector<double> largest(n, -infinity);
-    std::vector<double> sum(n, 0.0);
-    std::vector<double> sum_of_squares(n, 0.0);
+    scratch.smallest.assign(n, infinity);
+    scratch.largest.assign(n, -infinity);
+    scratch.sum.assign(n, 0.0);
+    scratch.sum_of_squares.assign(n, 0.0);
+    double* smallest = scratch.smallest.data();
+    double* largest = scratch.largest.data();
+    double* sum = scratch.sum.data();
+    double* sum_of_squares = scratch.sum_of_squares.data();
     // Points outer, coordinates inner: each coordinate still sees the points
     // in population order, but memory is read once, point by point.
     for (const Point& point : population) {
@@ -37,7 +41,6 @@ ParameterStats compute_parameter_stats(const Population& population,
     }
 
     const double count = static_cast<double>(population.size());
-    ParameterStats stats;
     stats.normalized_std.resize(n);
     double sum_of_terms = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -51,6 +54,14 @@ ParameterStats compute_parameter_stats(const Population& population,
         sum_of_terms += std::log((largest[k] - smallest[k]) / width + kFloor);
     }
     stats.geometric_range = std::exp(sum_of_terms / static_cast<double>(n));
+}
+
+ParameterStats compute_parameter_stats(const Population& population,
+                                       const std::vector<double>& lower,
+                                       const std::vector<double>& upper) {
+    ParameterStats stats;
+    StatsScratch scratch;
+    compute_parameter_stats(population, lower, upper, stats, scratch);
     return stats;
 }
 

@@ -19,7 +19,19 @@ struct ParameterStats {
     double geometric_range = 0.0;
 };
 
+// Per-parameter running values of one pass over the population, kept by the
+// search so that the statistics of every loop allocate nothing.
+struct StatsScratch {
+    std::vector<double> smallest;
+    std::vector<double> largest;
+    std::vector<double> sum;
+    std::vector<double> sum_of_squares;
+};
+
 // Reads the population in its current order and leaves it unchanged.
+void compute_parameter_stats(const Population& population, const std::vector<double>& lower,
+                             const std::vector<double>& upper, ParameterStats& stats,
+                             StatsScratch& scratch);
 ParameterStats compute_parameter_stats(const Population& population,
                                        const std::vector<double>& lower,
                                        const std::vector<double>& upper);

@@ -39,6 +39,9 @@ Result<MinimizeOutcome, MinimizeError> minimize(ObjectiveFn objective,
     CceWorkspace workspace(lower.size(), config.points_per_complex);
     CceContext context{objective, config, lower, upper, random, workspace};
     std::vector<double> best_by_loop;
+    SortBuffer sort_buffer;
+    StatsScratch stats_scratch;
+    ParameterStats next;
     for (;;) {
         for (std::size_t k = 0; k < complexes && evaluations < config.max_evaluations; ++k) {
             for (std::size_t t = 0;
@@ -49,14 +52,14 @@ Result<MinimizeOutcome, MinimizeError> minimize(ObjectiveFn objective,
                 evaluations = stepped.value();
             }
         }
-        sort_by_value(population);  // shuffles the complexes back together
-        ParameterStats next = compute_parameter_stats(population, lower, upper);
+        sort_by_value(population, sort_buffer);  // shuffles the complexes back together
+        compute_parameter_stats(population, lower, upper, next, stats_scratch);
         ++loops;
         record_loop(history, loops, evaluations, complexes, population, next.geometric_range);
         if (std::optional<Termination> stop = end_of_loop_termination(
                 population, best_by_loop, evaluations, next.geometric_range, config))
             return finish(population, evaluations, loops, *stop, std::move(history));
-        stats = std::move(next);
+        std::swap(stats, next);
         if (complexes > config.min_complexes) {
             population = drop_last_complex(std::move(population), complexes,
                                            config.points_per_complex);

@@ -4,30 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <utility>
 
 namespace plexor {
-namespace {
-
-// The totalOrder key: the bit pattern as a signed integer, with the non-sign
-// bits inverted for negative values, so integer order is totalOrder.
-std::int64_t total_order_key(double value) noexcept {
-    std::int64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
-}
-
-}  // namespace
-
-bool ranks_before(double a, double b) noexcept {
-    return total_order_key(a) < total_order_key(b);
-}
-
 std::size_t population_size(const Config& config) noexcept {
     const std::size_t limit = std::numeric_limits<std::size_t>::max();
     if (config.points_per_complex != 0 && config.complexes > limit / config.points_per_complex)
@@ -70,9 +52,23 @@ Result<InitialPopulation, MinimizeError> draw_initial_population(ObjectiveFn obj
     return initial;
 }
 
+void sort_by_value(Population& population, SortBuffer& buffer) {
+    const std::size_t size = population.size();
+    // A key paired with its index never ties, so the plain sort of the pairs
+    // gives the order of a stable sort of the points.
+    auto& ranked = buffer.ranked;
+    ranked.resize(size);
+    for (std::size_t i = 0; i < size; ++i) ranked[i] = {total_order_key(population[i].f), i};
+    std::sort(ranked.begin(), ranked.end());
+    Population& spare = buffer.spare;
+    spare.resize(size);
+    for (std::size_t i = 0; i < size; ++i) spare[i] = std::move(population[ranked[i].second]);
+    population.swap(spare);
+}
+
 void sort_by_value(Population& population) {
-    std::stable_sort(population.begin(), population.end(),
-                     [](const Point& a, const Point& b) { return ranks_before(a.f, b.f); });
+    SortBuffer buffer;
+    sort_by_value(population, buffer);
 }
 
 void assign_point(Point& point, const double* x, std::size_t n, double f) {

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "minimize_error.h"
@@ -16,6 +20,13 @@ struct Point {
     std::vector<double> x;
     double f = 0.0;  // always finite
 };
+
+// Exchanges the coordinate buffers rather than moving them through a third
+// point: complexes are re-sorted by swaps.
+inline void swap(Point& a, Point& b) noexcept {
+    a.x.swap(b.x);
+    std::swap(a.f, b.f);
+}
 
 // Sorted ascending by f between loops.
 using Population = std::vector<Point>;
@@ -44,11 +55,29 @@ Result<InitialPopulation, MinimizeError> draw_initial_population(ObjectiveFn obj
                                                                  const std::vector<double>& upper,
                                                                  PortableRandom& random);
 
+// Scratch of the population sort, kept by the search so that the sort of
+// every loop allocates nothing.
+struct SortBuffer {
+    std::vector<std::pair<std::int64_t, std::size_t>> ranked;  // totalOrder key, index
+    Population spare;  // receives the points in their new order
+};
+
 // Stable, ascending in f by the IEEE 754 totalOrder (-0 before +0).
+void sort_by_value(Population& population, SortBuffer& buffer);
 void sort_by_value(Population& population);
 
+// The totalOrder key: the bit pattern as a signed integer, with the non-sign
+// bits inverted for negative values, so integer order is totalOrder.
+inline std::int64_t total_order_key(double value) noexcept {
+    std::int64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+}
+
 // True when a ranks strictly before b in totalOrder.
-bool ranks_before(double a, double b) noexcept;
+inline bool ranks_before(double a, double b) noexcept {
+    return total_order_key(a) < total_order_key(b);
+}
 
 // Reuses the point's coordinate storage.
 void assign_point(Point& point, const double* x, std::size_t n, double f);
