@@ -18,16 +18,67 @@ CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex)
     members.reserve(points_per_complex);
 }
 
-void select_simplex(PortableRandom& random, std::size_t points_per_complex,
-                    std::size_t simplex_size, CceWorkspace& workspace) {
-    const std::size_t q = points_per_complex;
-    std::vector<std::size_t>& positions = workspace.positions;
-    positions.resize(simplex_size);
-    if (simplex_size == q) {
-        for (std::size_t p = 0; p < q; ++p) positions[p] = p;
-        return;
+namespace {
+
+// Inverts the trapezoidal distribution that makes position p (from 0) of a
+// complex of q points come up with probability 2(q - p) / (q(q + 1)).
+struct TrapezoidalPosition {
+    explicit TrapezoidalPosition(std::size_t q)
+        : a(static_cast<double>(q) + 0.5),
+          b(a * a),
+          w(static_cast<double>(q + 1) * static_cast<double>(q)) {}
+
+    // u = 1.0 gives q, one past the complex, and a position below 0 wraps
+    // past it too: the caller discards both like a duplicate.
+    std::size_t operator()(float u) const noexcept {
+        const double p = a - std::sqrt(b - rounded(static_cast<double>(u) * w));
+        return static_cast<std::size_t>(static_cast<std::int64_t>(p));
     }
 
+    double a;
+    double b;
+    double w;
+};
+
+// Index of the lowest set bit of a non-zero word.
+inline std::size_t lowest_bit(std::uint64_t word) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ctzll(word));
+#else
+    std::size_t index = 0;
+    while (!(word & 1u)) {
+        word >>= 1;
+        ++index;
+    }
+    return index;
+#endif
+}
+
+// Complexes of up to 64 points keep the taken positions as the bits of one
+// word: a duplicate is then found in a register rather than through memory,
+// where a draw that repeats the previous one would wait on its store.
+void select_in_word(PortableRandom& random, std::size_t q, std::size_t simplex_size,
+                    std::size_t* out) {
+    const TrapezoidalPosition position(q);
+    std::uint64_t taken = 0;
+    std::size_t count = 0;
+    while (count < simplex_size) {
+        const std::size_t p = position(random.uniform());
+        if (p >= q) continue;
+        const std::uint64_t bit = std::uint64_t{1} << p;
+        // Counted without a branch: whether a draw repeats is unpredictable.
+        count += (taken & bit) == 0;
+        taken |= bit;
+    }
+    // The bits in ascending order are the positions sorted.
+    for (std::size_t j = 0; j < simplex_size; ++j) {
+        out[j] = lowest_bit(taken);
+        taken &= taken - 1;
+    }
+}
+
+void select_in_marks(PortableRandom& random, std::size_t q, std::size_t simplex_size,
+                     CceWorkspace& workspace) {
     std::vector<std::uint32_t>& marks = workspace.marks;
     if (marks.size() < q) marks.resize(q, 0);
     if (++workspace.mark_generation == 0) {
@@ -36,30 +87,38 @@ void select_simplex(PortableRandom& random, std::size_t points_per_complex,
     }
     const std::uint32_t taken = workspace.mark_generation;
 
-    // Inverts the trapezoidal distribution that makes position p (from 0)
-    // come up with probability 2(q - p) / (q(q + 1)).
-    const double a = static_cast<double>(q) + 0.5;
-    const double b = a * a;
-    const double w = static_cast<double>(q + 1) * static_cast<double>(q);
+    const TrapezoidalPosition position(q);
     std::uint32_t* mark = marks.data();
     std::size_t count = 0;
     while (count < simplex_size) {
-        const double u = random.uniform();
-        const auto p = static_cast<std::int64_t>(a - std::sqrt(b - rounded(u * w)));
-        // u = 1.0 gives p = q, one past the complex: discarded like a duplicate.
-        if (p < 0 || static_cast<std::size_t>(p) >= q) continue;
-        // A duplicate is discarded; counted without a branch, since whether a
-        // draw repeats an earlier one is unpredictable.
+        const std::size_t p = position(random.uniform());
+        if (p >= q) continue;
         count += mark[p] != taken;
         mark[p] = taken;
     }
     // Reading the marks in order yields the positions sorted. Each position
     // is written and kept only when taken; the scan ends at the last taken one.
-    std::size_t* out = positions.data();
+    std::size_t* out = workspace.positions.data();
     std::size_t written = 0;
     for (std::size_t p = 0; written < simplex_size; ++p) {
         out[written] = p;
         written += mark[p] == taken;
+    }
+}
+
+}  // namespace
+
+void select_simplex(PortableRandom& random, std::size_t points_per_complex,
+                    std::size_t simplex_size, CceWorkspace& workspace) {
+    const std::size_t q = points_per_complex;
+    std::vector<std::size_t>& positions = workspace.positions;
+    positions.resize(simplex_size);
+    if (simplex_size == q) {
+        for (std::size_t p = 0; p < q; ++p) positions[p] = p;
+    } else if (q <= 64) {
+        select_in_word(random, q, simplex_size, positions.data());
+    } else {
+        select_in_marks(random, q, simplex_size, workspace);
     }
 }
 

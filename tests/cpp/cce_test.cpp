@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -62,14 +63,58 @@ TEST(SelectSimplex, DrawOfExactlyOneIsConsumedAndDiscarded) {
     EXPECT_EQ(at_one.uniform(), past_one.uniform());
 }
 
+// The selection rule in its plainest form: draw, map through the inverse
+// trapezoid, drop positions outside the complex and repeats, sort at the end.
+std::vector<std::size_t> reference_select(PortableRandom& random, std::size_t q, std::size_t s) {
+    const double a = static_cast<double>(q) + 0.5;
+    const double w = static_cast<double>(q + 1) * static_cast<double>(q);
+    std::vector<bool> taken(q, false);
+    std::vector<std::size_t> positions;
+    while (positions.size() < s) {
+        const double u = random.uniform();
+        const double square = plexor::rounded(a * a) - plexor::rounded(u * w);
+        const auto p = static_cast<std::int64_t>(a - std::sqrt(square));
+        if (p < 0 || p >= static_cast<std::int64_t>(q) || taken[p]) continue;
+        taken[p] = true;
+        positions.push_back(static_cast<std::size_t>(p));
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+TEST(SelectSimplex, AgreesWithThePlainRuleOnSmallAndLargeComplexes) {
+    // Up to 64 points and beyond take different paths; one workspace serves
+    // many steps, as in a search.
+    const std::pair<std::size_t, std::size_t> shapes[] = {{2, 1},  {5, 3},   {21, 11}, {63, 62},
+                                                          {64, 33}, {64, 63}, {65, 33}, {65, 64},
+                                                          {201, 101}};
+    for (const auto& [q, s] : shapes) {
+        for (std::int32_t seed : {1, 7, 46169}) {
+            PortableRandom random(seed);
+            PortableRandom reference(seed);
+            CceWorkspace workspace;
+            for (int step = 0; step < 200; ++step) {
+                plexor::select_simplex(random, q, s, workspace);
+                ASSERT_EQ(workspace.positions, reference_select(reference, q, s))
+                    << "q " << q << ", s " << s << ", seed " << seed << ", step " << step;
+            }
+            EXPECT_EQ(random.uniform(), reference.uniform());
+        }
+    }
+}
+
 TEST(SelectSimplex, WrappedGenerationForgetsStaleMarks) {
+    // Large complexes mark taken positions with a generation stamp.
+    constexpr std::size_t q = 70;
     PortableRandom random(1);
     CceWorkspace workspace;
-    workspace.marks = {1, 0, 0, 0, 0};  // a stamp left from generation 1
+    workspace.marks.assign(q, 0);
+    for (std::size_t p = 0; p < q; p += 2) workspace.marks[p] = 1;  // stamps of generation 1
     workspace.mark_generation = std::numeric_limits<std::uint32_t>::max();
-    plexor::select_simplex(random, 5, 3, workspace);
+    plexor::select_simplex(random, q, 3, workspace);
     EXPECT_EQ(workspace.mark_generation, 1u);
-    EXPECT_EQ(workspace.positions, (std::vector<std::size_t>{0, 1, 2}));
+    PortableRandom fresh(1);
+    EXPECT_EQ(workspace.positions, select(fresh, q, 3));
 }
 
 TEST(GaussianPoint, OverflowingSpreadDrawsTheCoordinateUniformly) {
