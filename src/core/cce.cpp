@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace plexor {
@@ -145,14 +146,51 @@ void gaussian_point(PortableRandom& random, const double* focus,
 
 namespace {
 
+#if defined(__GNUC__) || defined(__clang__)
+// Two doubles added lane by lane: each lane is an ordinary double addition.
+typedef double DoublePair __attribute__((vector_size(16)));
+
+inline DoublePair load_pair(const double* from) noexcept {
+    DoublePair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+inline void store_pair(DoublePair pair, double* to) noexcept {
+    std::memcpy(to, &pair, sizeof pair);
+}
+#endif
+
 // Each coordinate is summed point by point in simplex order and then
-// multiplied by the reciprocal of the count. Four coordinates are summed side
-// by side so that their independent additions overlap; the order of each
-// coordinate's own sum is unchanged.
+// multiplied by the reciprocal of the count. The coordinates are independent,
+// so several are summed side by side (two to a register where the compiler
+// offers pairs); the order of each coordinate's own sum is unchanged.
 void compute_centroid(const std::vector<const double*>& members, std::size_t n,
                       std::vector<double>& centroid) {
     const double reciprocal = 1.0 / static_cast<double>(members.size());
+    double* out = centroid.data();
     std::size_t i = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    const DoublePair scale = {reciprocal, reciprocal};
+    for (; i + 8 <= n; i += 8) {
+        DoublePair s0 = {0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+        for (const double* x : members) {
+            s0 += load_pair(x + i);
+            s1 += load_pair(x + i + 2);
+            s2 += load_pair(x + i + 4);
+            s3 += load_pair(x + i + 6);
+        }
+        store_pair(s0 * scale, out + i);
+        store_pair(s1 * scale, out + i + 2);
+        store_pair(s2 * scale, out + i + 4);
+        store_pair(s3 * scale, out + i + 6);
+    }
+    for (; i + 2 <= n; i += 2) {
+        DoublePair sum = {0.0, 0.0};
+        for (const double* x : members) sum += load_pair(x + i);
+        store_pair(sum * scale, out + i);
+    }
+#else
     for (; i + 4 <= n; i += 4) {
         double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
         for (const double* x : members) {
@@ -161,15 +199,16 @@ void compute_centroid(const std::vector<const double*>& members, std::size_t n,
             s2 += x[i + 2];
             s3 += x[i + 3];
         }
-        centroid[i] = s0 * reciprocal;
-        centroid[i + 1] = s1 * reciprocal;
-        centroid[i + 2] = s2 * reciprocal;
-        centroid[i + 3] = s3 * reciprocal;
+        out[i] = s0 * reciprocal;
+        out[i + 1] = s1 * reciprocal;
+        out[i + 2] = s2 * reciprocal;
+        out[i + 3] = s3 * reciprocal;
     }
+#endif
     for (; i < n; ++i) {
         double sum = 0.0;
         for (const double* x : members) sum += x[i];
-        centroid[i] = sum * reciprocal;
+        out[i] = sum * reciprocal;
     }
 }
 
