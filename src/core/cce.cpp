@@ -221,7 +221,9 @@ bool within_bounds(const std::vector<double>& x, const std::vector<double>& lowe
 }
 
 // Puts the candidate in place of the member at `position` and moves it to its
-// rank within the complex; equal values never pass each other.
+// rank within the complex; equal values never pass each other. The rank is
+// found first, comparing with the new value held in a register, and the
+// points in between then shift by one.
 void replace_member(Population& population, std::size_t complex, std::size_t complexes,
                     std::size_t points_per_complex, std::size_t position,
                     const std::vector<double>& x, double f) {
@@ -229,15 +231,14 @@ void replace_member(Population& population, std::size_t complex, std::size_t com
         return population[member_index(complex, j, complexes)];
     };
     assign_point(at(position), x.data(), x.size(), f);
-    std::size_t p = position;
-    while (p > 0 && ranks_before(at(p).f, at(p - 1).f)) {
-        swap(at(p), at(p - 1));
-        --p;
+    const std::int64_t key = total_order_key(f);
+    std::size_t rank = position;
+    while (rank > 0 && key < total_order_key(at(rank - 1).f)) --rank;
+    if (rank == position) {
+        while (rank + 1 < points_per_complex && total_order_key(at(rank + 1).f) < key) ++rank;
     }
-    while (p + 1 < points_per_complex && ranks_before(at(p + 1).f, at(p).f)) {
-        swap(at(p), at(p + 1));
-        ++p;
-    }
+    for (std::size_t j = position; j > rank; --j) swap(at(j), at(j - 1));
+    for (std::size_t j = position; j < rank; ++j) swap(at(j), at(j + 1));
 }
 
 }  // namespace
