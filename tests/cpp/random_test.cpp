@@ -84,6 +84,37 @@ TEST(PortableRandom, StateStepsEqualPlainRemaindersForEveryState) {
     EXPECT_EQ((first_state_stepped_wrongly<4561, 51349, 243000>()), -1);
 }
 
+// Walks each generator from state 0 with the plain remainder and checks that
+// the tabulated cycle holds the same entries, wraps around to 0 after the
+// last state, and finds every state at its place.
+template <std::int64_t a, std::int64_t c, std::int64_t m, class EntryIsRight, class PlaceOf>
+std::int64_t first_cycle_place_wrong(const EntryIsRight& entry_is_right, const PlaceOf& place_of) {
+    std::int64_t state = 0;
+    for (std::int64_t k = 0; k < m; ++k) {
+        if (!entry_is_right(k, state) || place_of(state) != k) return k;
+        state = (a * state + c) % m;
+    }
+    return state == 0 ? -1 : m;
+}
+
+TEST(PortableRandom, TabulatedCyclesFollowThePlainRemainder) {
+    const plexor::LcgCycles& cycles = plexor::lcg_cycles();
+    EXPECT_EQ((first_cycle_place_wrong<7141, 54773, 259200>(
+                  [&](std::int64_t k, std::int64_t state) { return cycles.states1[k] == state; },
+                  [&](std::int64_t state) { return cycles.place1(state); })),
+              -1);
+    EXPECT_EQ((first_cycle_place_wrong<8121, 28411, 134456>(
+                  [&](std::int64_t k, std::int64_t state) { return cycles.states2[k] == state; },
+                  [&](std::int64_t state) { return cycles.place2(state); })),
+              -1);
+    EXPECT_EQ((first_cycle_place_wrong<4561, 51349, 243000>(
+                  [&](std::int64_t k, std::int64_t state) {
+                      return cycles.slots3[k] == (97 * state) / 243000;
+                  },
+                  [&](std::int64_t state) { return cycles.place3(state); })),
+              -1);
+}
+
 TEST(PortableRandom, UniformReturnsExactlyOneInARealSequence) {
     // Seed 46169 serves 1.0 at its 46th draw: the interval is closed.
     PortableRandom random(46169);
