@@ -15,6 +15,9 @@ public:
     RApiLock& operator=(const RApiLock&) = delete;
 
     static bool held_by_this_thread() noexcept;
+
+private:
+    bool outermost_;  // this hold took the mutex and gives it back
 };
 
 // Runs `step` holding the lock; the lock is released however the step ends.
