@@ -17,29 +17,11 @@ CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex)
       candidate(n) {
     positions.reserve(points_per_complex);
     members.reserve(points_per_complex);
+    if (points_per_complex >= 2 && points_per_complex <= PositionTable::kLargestComplex)
+        position_table = PositionTable(points_per_complex);
 }
 
 namespace {
-
-// Inverts the trapezoidal distribution that makes position p (from 0) of a
-// complex of q points come up with probability 2(q - p) / (q(q + 1)).
-struct TrapezoidalPosition {
-    explicit TrapezoidalPosition(std::size_t q)
-        : a(static_cast<double>(q) + 0.5),
-          b(a * a),
-          w(static_cast<double>(q + 1) * static_cast<double>(q)) {}
-
-    // u = 1.0 gives q, one past the complex, and a position below 0 wraps
-    // past it too: the caller discards both like a duplicate.
-    std::size_t operator()(float u) const noexcept {
-        const double p = a - std::sqrt(b - rounded(static_cast<double>(u) * w));
-        return static_cast<std::size_t>(static_cast<std::int64_t>(p));
-    }
-
-    double a;
-    double b;
-    double w;
-};
 
 // Index of the lowest set bit of a non-zero word.
 inline std::size_t lowest_bit(std::uint64_t word) noexcept {
@@ -57,10 +39,13 @@ inline std::size_t lowest_bit(std::uint64_t word) noexcept {
 
 // Complexes of up to 64 points keep the taken positions as the bits of one
 // word: a duplicate is then found in a register rather than through memory,
-// where a draw that repeats the previous one would wait on its store.
+// where a draw that repeats the previous one would wait on its store. Their
+// positions come from the workspace's table, built once per search.
 void select_in_word(PortableRandom& random, std::size_t q, std::size_t simplex_size,
-                    std::size_t* out) {
-    const TrapezoidalPosition position(q);
+                    CceWorkspace& workspace) {
+    if (workspace.position_table.points_per_complex() != q)
+        workspace.position_table = PositionTable(q);
+    const PositionTable& position = workspace.position_table;
     std::uint64_t taken = 0;
     std::size_t count = 0;
     while (count < simplex_size) {
@@ -72,6 +57,7 @@ void select_in_word(PortableRandom& random, std::size_t q, std::size_t simplex_s
         taken |= bit;
     }
     // The bits in ascending order are the positions sorted.
+    std::size_t* out = workspace.positions.data();
     for (std::size_t j = 0; j < simplex_size; ++j) {
         out[j] = lowest_bit(taken);
         taken &= taken - 1;
@@ -117,7 +103,7 @@ void select_simplex(PortableRandom& random, std::size_t points_per_complex,
     if (simplex_size == q) {
         for (std::size_t p = 0; p < q; ++p) positions[p] = p;
     } else if (q <= 64) {
-        select_in_word(random, q, simplex_size, positions.data());
+        select_in_word(random, q, simplex_size, workspace);
     } else {
         select_in_marks(random, q, simplex_size, workspace);
     }

@@ -14,6 +14,7 @@
 #include "population.h"
 #include "random.h"
 #include "result.h"
+#include "simplex_position.h"
 
 namespace plexor {
 
@@ -27,6 +28,7 @@ struct CceWorkspace {
     std::vector<std::uint32_t> marks;    // a position is taken when its mark is the generation
     std::uint32_t mark_generation = 0;
     std::vector<const double*> members;  // coordinates of the simplex points but the worst
+    PositionTable position_table;        // for complexes of up to 64 points
     std::vector<double> worst;
     std::vector<double> centroid;
     std::vector<double> step;  // centroid - worst
