@@ -27,57 +27,61 @@ volatile double sink = 0.0;
 struct Measure {
     std::size_t evaluations = 0;
     std::size_t loops = 0;
-    double run_ns = 0.0;        // per evaluation, whole search
-    double objective_ns = 0.0;  // per evaluation, objective alone
+    double run_ns = 1e300;        // per evaluation, whole search; best round
+    double objective_ns = 1e300;  // per evaluation, objective alone; best round
 };
 
-Measure measure(std::size_t n, std::int32_t complexes, std::int32_t budget,
-                std::optional<std::int32_t> simplex_size = std::nullopt) {
+struct Row {
+    const char* label;
+    std::size_t value;
+    std::size_t n;
+    std::int32_t complexes;
+    std::optional<std::int32_t> simplex_size;
+    Measure measure;
+};
+
+// One timed search and one timed run of the objective alone, folded into the
+// row's best times.
+void measure_once(Row& row, std::int32_t budget) {
     plexor::SearchOptions options;
     options.max_evaluations = budget;
     options.kstop = 5;
     options.pcento = 0.0;  // run the whole budget
     options.seed = 1;
-    options.complexes = complexes;
+    options.complexes = row.complexes;
     options.parameter_epsilon = 1e-300;
-    options.simplex_size = simplex_size;
-    const std::vector<double> lower(n, -5.0);
-    const std::vector<double> upper(n, 5.0);
+    options.simplex_size = row.simplex_size;
+    const std::vector<double> lower(row.n, -5.0);
+    const std::vector<double> upper(row.n, 5.0);
 
-    Measure result;
-    double best_run = 1e300;
-    for (int repeat = 0; repeat < 5; ++repeat) {
-        auto objective = [](const double* x, std::size_t size) { return sum_of_squares(x, size); };
-        const auto start = Clock::now();
-        auto outcome = plexor::minimize(plexor::ObjectiveFn(objective), lower, upper, options);
-        const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        if (!outcome) {
-            std::fprintf(stderr, "search failed: %s\n", outcome.error().message().c_str());
-            std::exit(1);
-        }
-        result.evaluations = outcome.value().evaluations;
-        result.loops = outcome.value().loops;
-        best_run = std::min(best_run, elapsed);
+    auto objective = [](const double* x, std::size_t size) { return sum_of_squares(x, size); };
+    auto start = Clock::now();
+    auto outcome = plexor::minimize(plexor::ObjectiveFn(objective), lower, upper, options);
+    double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    if (!outcome) {
+        std::fprintf(stderr, "search failed: %s\n", outcome.error().message().c_str());
+        std::exit(1);
     }
-    result.run_ns = best_run / static_cast<double>(result.evaluations);
+    Measure& m = row.measure;
+    m.evaluations = outcome.value().evaluations;
+    m.loops = outcome.value().loops;
+    m.run_ns = std::min(m.run_ns, elapsed / static_cast<double>(m.evaluations));
 
-    std::vector<double> x(n);
-    for (std::size_t i = 0; i < n; ++i) x[i] = 0.001 * static_cast<double>(i);
-    double best_floor = 1e300;
-    for (int repeat = 0; repeat < 5; ++repeat) {
-        const auto start = Clock::now();
-        for (std::size_t call = 0; call < result.evaluations; ++call) {
-            x[call % n] += 1e-9;
-            sink = sum_of_squares(x.data(), n);
-        }
-        const double elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        best_floor = std::min(best_floor, elapsed);
+    std::vector<double> x(row.n);
+    for (std::size_t i = 0; i < row.n; ++i) x[i] = 0.001 * static_cast<double>(i);
+    start = Clock::now();
+    for (std::size_t call = 0; call < m.evaluations; ++call) {
+        x[call % row.n] += 1e-9;
+        sink = sum_of_squares(x.data(), row.n);
     }
-    result.objective_ns = best_floor / static_cast<double>(result.evaluations);
-    return result;
+    elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    m.objective_ns = std::min(m.objective_ns, elapsed / static_cast<double>(m.evaluations));
 }
 
-void print_row(const char* label, std::size_t value, const Measure& m) {
+void print_row(const Row& row) {
+    const Measure& m = row.measure;
+    const char* label = row.label;
+    const std::size_t value = row.value;
     std::printf("| %-10s %5zu | %11zu | %6zu | %12.1f | %12.1f | %12.1f |\n", label, value,
                 m.evaluations, m.loops, m.run_ns, m.objective_ns, m.run_ns - m.objective_ns);
 }
@@ -92,18 +96,31 @@ void print_header(const char* title) {
 }  // namespace
 
 int main() {
-    print_header("Parameters n (2 complexes, default counts: 2n+1 points, simplex n+1)");
-    for (std::size_t n : {2, 10, 30, 100, 300}) print_row("n =", n, measure(n, 2, 300000));
-
     // The default simplex has n + 1 points, and its centroid costs n per point,
     // so the default search costs about n^2 per step; with a fixed simplex
     // size the cost per step is linear in n.
-    print_header("Parameters n with a simplex of 5 points (2 complexes of 2n+1 points)");
-    for (std::size_t n : {2, 10, 30, 100, 300}) print_row("n =", n, measure(n, 2, 300000, 5));
-
-    print_header("Complexes c (n = 10)");
-    for (std::int32_t c : {1, 2, 4, 8, 16, 32, 64}) {
-        print_row("c =", static_cast<std::size_t>(c), measure(10, c, 300000));
+    std::vector<Row> by_n, by_n_fixed_simplex, by_complexes;
+    for (std::size_t n : {2, 10, 30, 100, 300}) {
+        by_n.push_back({"n =", n, n, 2, std::nullopt, {}});
+        by_n_fixed_simplex.push_back({"n =", n, n, 2, 5, {}});
     }
+    for (std::int32_t c : {1, 2, 4, 8, 16, 32, 64})
+        by_complexes.push_back({"c =", static_cast<std::size_t>(c), 10, c, std::nullopt, {}});
+
+    // Rounds over all rows rather than repeats of one row: on a shared
+    // machine a slow spell then costs one round of each row, and the best
+    // round of every row still comes from a quiet moment.
+    constexpr int kRounds = 7;
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::vector<Row>* table : {&by_n, &by_n_fixed_simplex, &by_complexes})
+            for (Row& row : *table) measure_once(row, 300000);
+    }
+
+    print_header("Parameters n (2 complexes, default counts: 2n+1 points, simplex n+1)");
+    for (const Row& row : by_n) print_row(row);
+    print_header("Parameters n with a simplex of 5 points (2 complexes of 2n+1 points)");
+    for (const Row& row : by_n_fixed_simplex) print_row(row);
+    print_header("Complexes c (n = 10)");
+    for (const Row& row : by_complexes) print_row(row);
     return 0;
 }
