@@ -153,21 +153,16 @@ make_objective <- function(fn, par_names, control, ...) {
     earlier_error <- geterrmessage()
     best <- Inf
     started <- proc.time()[["elapsed"]]
-    function(x) {
-        if (!is.null(par_names)) {
-            names(x) <- par_names
+    # Scaling and progress reports cost time at every evaluation, so they run
+    # only when asked for; any other value goes to the library as it is, and
+    # the library refuses what is not a single number.
+    adjusting <- trace || fnscale != 1
+    adjust <- function(value) {
+        # The values the library takes: one double or integer, of any class.
+        if (!(is.double(value) || is.integer(value)) || length(value) != 1L) {
+            return(value)
         }
-        evaluations <<- evaluations + 1L
-        last_x <<- x
-        # R has printed the error of a failed call by the time this runs.
-        on.exit(if (returned_at != evaluations) failure <<- geterrmessage())
-        value <- fn(x, ...)
-        returned_at <<- evaluations
-        if (!is.numeric(value) || length(value) != 1L) {
-            last_value <<- value
-            return(NaN)
-        }
-        scaled <- value / fnscale
+        scaled <- unclass(value) / fnscale
         if (trace) {
             if (!is.na(scaled) && scaled < best) {
                 best <<- scaled
@@ -177,10 +172,22 @@ make_objective <- function(fn, par_names, control, ...) {
                                 proc.time()[["elapsed"]] - started)
             }
         }
-        if (!is.finite(scaled)) {
-            last_value <<- value
-        }
         scaled
+    }
+    function(x) {
+        if (!is.null(par_names)) {
+            names(x) <- par_names
+        }
+        evaluations <<- evaluations + 1L
+        last_x <<- x
+        returned <- FALSE
+        # R has printed the error of a failed call by the time this runs.
+        on.exit(if (!returned) failure <<- geterrmessage())
+        value <- fn(x, ...)
+        returned <- TRUE
+        returned_at <<- evaluations
+        last_value <<- value
+        if (adjusting) adjust(value) else value
     }
 }
 

@@ -95,6 +95,19 @@ test_that("maximising with fnscale = -1 finds the point of minimising -fn", {
     expect_identical(maximised$history$worst_f, -minimised$history$worst_f)
     expect_equal(maximised$value, 3, tolerance = 1e-6)
     expect_true(all(maximised$history$best_f >= maximised$history$worst_f))
+
+    # A number that carries a class is scaled like any other, with or
+    # without a trace.
+    classed_peak <- function(x) structure(peak(x), class = "measure")
+    for (trace in c(FALSE, TRUE)) {
+        output <- capture.output(classed <- plexor(
+            classed_peak, c(-1, -1), c(1, 1),
+            control = plexor_control(seed = 8, max_evaluations = 2000,
+                                     fnscale = -1, trace = trace)))
+        expect_identical(classed$par, maximised$par)
+        expect_identical(classed$value, maximised$value)
+        expect_identical(length(output) > 0L, trace)
+    }
 })
 
 test_that("set.seed() makes a search reproducible and its seed repeats it", {
