@@ -14,7 +14,8 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
 \arguments{
   \item{fn}{the objective: a function (or the name of one) whose first
     argument is the numeric vector of parameters and which returns a single
-    finite number. The vector carries the parameters' names when
+    finite number: one double or integer, whatever its class or attributes.
+    The vector carries the parameters' names when
     \code{lower}, \code{upper} or \code{x0} has names.}
   \item{lower, upper}{numeric vectors of finite bounds, \code{lower < upper}
     element by element. A bound of length one is recycled to the length of
