@@ -209,7 +209,7 @@ bool within_bounds(const std::vector<double>& x, const std::vector<double>& lowe
 // Puts the candidate in place of the member at `position` and moves it to its
 // rank within the complex; equal values never pass each other. The rank is
 // found first, comparing with the new value held in a register, and the
-// points in between then shift by one.
+// points in between then shift by one place.
 void replace_member(Population& population, std::size_t complex, std::size_t complexes,
                     std::size_t points_per_complex, std::size_t position,
                     const std::vector<double>& x, double f) {
@@ -223,8 +223,12 @@ void replace_member(Population& population, std::size_t complex, std::size_t com
     if (rank == position) {
         while (rank + 1 < points_per_complex && total_order_key(at(rank + 1).f) < key) ++rank;
     }
-    for (std::size_t j = position; j > rank; --j) swap(at(j), at(j - 1));
-    for (std::size_t j = position; j < rank; ++j) swap(at(j), at(j + 1));
+    if (rank == position) return;
+    // Each point in between moves once, into the place the previous one left.
+    Point moving = std::move(at(position));
+    for (std::size_t j = position; j > rank; --j) at(j) = std::move(at(j - 1));
+    for (std::size_t j = position; j < rank; ++j) at(j) = std::move(at(j + 1));
+    at(rank) = std::move(moving);
 }
 
 }  // namespace
