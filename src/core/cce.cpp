@@ -43,6 +43,7 @@ inline std::size_t lowest_bit(std::uint64_t word) noexcept {
 // positions come from the workspace's table, built once per search.
 void select_in_word(PortableRandom& random, std::size_t q, std::size_t simplex_size,
                     CceWorkspace& workspace) {
+    static_assert(PositionTable::kLargestComplex <= 64, "one bit per position of a word");
     if (workspace.position_table.points_per_complex() != q)
         workspace.position_table = PositionTable(q);
     const PositionTable& position = workspace.position_table;
@@ -102,7 +103,7 @@ void select_simplex(PortableRandom& random, std::size_t points_per_complex,
     positions.resize(simplex_size);
     if (simplex_size == q) {
         for (std::size_t p = 0; p < q; ++p) positions[p] = p;
-    } else if (q <= 64) {
+    } else if (q <= PositionTable::kLargestComplex) {
         select_in_word(random, q, simplex_size, workspace);
     } else {
         select_in_marks(random, q, simplex_size, workspace);
