@@ -58,6 +58,15 @@ test_that("the lock is re-entrant for its thread and excludes other threads", {
   expect_identical(probe("probe_lock_excludes_other_threads"), c(0L, 1L))
 })
 
+test_that("only the outermost hold of a thread gives the lock back", {
+  moments <- probe("probe_lock_nesting")
+  dimnames(moments) <- list(c("held_here", "other_thread_gets_it"),
+                            c("outer_and_inner", "outer_only", "none", "none_again"))
+  expect_identical(moments["held_here", ], c(outer_and_inner = 1L, outer_only = 1L, none = 0L, none_again = 0L))
+  expect_identical(moments["other_thread_gets_it", ],
+                   c(outer_and_inner = 0L, outer_only = 0L, none = 1L, none_again = 1L))
+})
+
 test_that("an object held twice stays protected until both holds are released", {
   expect_identical(probe("probe_counted_holds"), c(1L, 0L))
   expect_identical(probe("probe_many_holds", 300L), 300L)

@@ -41,6 +41,12 @@ bool other_thread_gets_lock() {
     return got_it;
 }
 
+// Whether this thread holds the lock, and whether another thread can take it.
+void record_lock_state(int* out) {
+    out[0] = RApiLock::held_by_this_thread() ? 1 : 0;
+    out[1] = other_thread_gets_lock() ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -122,6 +128,28 @@ SEXP probe_many_holds(SEXP count) {
     int intact = 0;
     for (int i = 0; i < n; ++i) intact += INTEGER(holds[static_cast<std::size_t>(i)].get())[0] == i;
     return Rf_ScalarInteger(intact);
+}
+
+// One column per moment, c(held by this thread, another thread gets it):
+// with an outer and an inner hold; after the inner hold has ended; after both
+// have ended; and after a second round, which shows that the first left
+// nothing behind.
+SEXP probe_lock_nesting() {
+    SEXP rows = Rf_protect(Rf_allocMatrix(INTSXP, 2, 4));
+    int* out = INTEGER(rows);
+    for (int round = 0; round < 2; ++round) {
+        {
+            RApiLock outer;
+            {
+                RApiLock inner;
+                if (round == 0) record_lock_state(out);
+            }
+            if (round == 0) record_lock_state(out + 2);
+        }
+        record_lock_state(out + 4 + 2 * round);
+    }
+    Rf_unprotect(1);
+    return rows;
 }
 
 }  // extern "C"
