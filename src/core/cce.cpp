@@ -10,15 +10,15 @@
 namespace plexor {
 
 CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex)
-    : marks(points_per_complex, 0),
-      worst(n),
-      centroid(n),
-      step(n),
-      candidate(n) {
+    : worst(n), centroid(n), step(n), candidate(n) {
     positions.reserve(points_per_complex);
     members.reserve(points_per_complex);
-    if (points_per_complex >= 2 && points_per_complex <= PositionTable::kLargestComplex)
-        position_table = PositionTable(points_per_complex);
+    // Small complexes draw through the table, larger ones mark positions.
+    if (points_per_complex <= PositionTable::kLargestComplex) {
+        if (points_per_complex >= 2) position_table = PositionTable(points_per_complex);
+    } else {
+        marks.assign(points_per_complex, 0);
+    }
 }
 
 namespace {

@@ -25,7 +25,7 @@ struct CceWorkspace {
     CceWorkspace(std::size_t n, std::size_t points_per_complex);
 
     std::vector<std::size_t> positions;  // the simplex, ascending
-    std::vector<std::uint32_t> marks;    // a position is taken when its mark is the generation
+    std::vector<std::uint32_t> marks;    // complexes over 64 points: taken when marked with the generation
     std::uint32_t mark_generation = 0;
     std::vector<const double*> members;  // coordinates of the simplex points but the worst
     PositionTable position_table;        // for complexes of up to 64 points
