@@ -1,6 +1,7 @@
-# The user-facing minimiser: checks the bounds in R terms, wraps `fn` so the
-# library sees a plain function of one vector, and dresses the library's result
-# list as a "plexor" object.
+# The user-facing minimiser: checks the bounds in R terms, hands `fn` and
+# `...` to the library, which calls `fn` itself, and dresses the library's
+# result list as a "plexor" object; a search that `fn` ends still returns (or,
+# on an error, carries) the work done.
 
 plexor <- function(fn, lower, upper, ..., x0 = NULL,
                    control = plexor_control()) {
@@ -12,27 +13,55 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     check_counts_for_dimension(control, n)
     seed <- control$seed %||% draw_seed()
 
-    objective <- make_objective(fn, bounds$names, control, ...)
-    raw <- tryCatch(
-        plexor_minimize(
-            fun = objective, lower = bounds$lower, upper = bounds$upper,
-            max_evaluations = control$max_evaluations, kstop = control$kstop,
-            pcento = control$pcento, seed = seed,
-            complexes = control$complexes,
-            points_per_complex = control$points_per_complex,
-            simplex_size = control$simplex_size,
-            evolution_steps = control$evolution_steps,
-            min_complexes = control$min_complexes,
-            include_initial = !is.null(bounds$x0),
-            initial_point = bounds$x0,
-            parameter_epsilon = control$parameter_epsilon),
-        error = function(e) stop(explain_failure(e, objective), call. = FALSE))
+    # The library calls fn(x, ...) in this frame, where `...` lives.
+    raw <- run_search(fn, environment(), bounds, control, seed)
+    result <- new_plexor_result(raw$result, bounds, control, seed, call)
+    switch(raw$status,
+        completed = {
+            if (control$trace) {
+                report_finish(result)
+            }
+            result
+        },
+        interrupted = {
+            warning(interrupted_warning(raw, result))
+            result
+        },
+        failed = stop(plexor_error(raw, bounds, result)))
+}
 
-    result <- new_plexor_result(raw, bounds, control, seed, call)
+# One search in the library. Its own refusals (a configuration that it
+# rejects) become plain errors without the internal call.
+run_search <- function(fn, frame, bounds, control, seed) {
+    arguments <- list(
+        fn, bounds$lower, bounds$upper, control$max_evaluations,
+        control$kstop, control$pcento, seed, control$complexes,
+        control$points_per_complex, control$simplex_size,
+        control$evolution_steps, control$min_complexes,
+        !is.null(bounds$x0), bounds$x0, control$parameter_epsilon)
+    reporter <- NULL
+    report_every <- NULL
     if (control$trace) {
-        report_finish(result)
+        reporter <- make_reporter(control)
+        report_every <- control$report_every %||%
+            max(1L, control$max_evaluations %/% 20L)
     }
-    result
+    tryCatch(
+        .Call(wrap__plexor_search, arguments, frame, bounds$names,
+              control$fnscale, reporter, report_every),
+        error = function(e) stop(conditionMessage(e), call. = FALSE))
+}
+
+# Called by the library every `report_every` evaluations with
+# c(evaluations, best value of the minimisation).
+make_reporter <- function(control) {
+    budget <- control$max_evaluations
+    fnscale <- control$fnscale
+    started <- proc.time()[["elapsed"]]
+    function(progress, ...) {
+        report_progress(progress[[1L]], budget, progress[[2L]] * fnscale,
+                        proc.time()[["elapsed"]] - started)
+    }
 }
 
 # Drawn from R's generator, so that set.seed() makes plexor() reproducible; the
@@ -136,61 +165,6 @@ parameter_labels <- function(par_names, n) {
     }
 }
 
-# The function the library calls as fun(x = v). It gives `fn` a named vector
-# and the user's extra arguments, turns a maximisation into a minimisation, and
-# remembers the last call so that a failure can be explained in R terms.
-make_objective <- function(fn, par_names, control, ...) {
-    fnscale <- control$fnscale
-    trace <- control$trace
-    budget <- control$max_evaluations
-    report_every <- control$report_every %||% max(1L, budget %/% 20L)
-    evaluations <- 0L
-    returned_at <- 0L
-    last_x <- NULL
-    last_value <- NULL
-    failure <- NULL
-    # An interrupt leaves R's last error message as it was: not fn's.
-    earlier_error <- geterrmessage()
-    best <- Inf
-    started <- proc.time()[["elapsed"]]
-    # Scaling and progress reports cost time at every evaluation, so they run
-    # only when asked for; any other value goes to the library as it is, and
-    # the library refuses what is not a single number.
-    adjusting <- trace || fnscale != 1
-    adjust <- function(value) {
-        # The values the library takes: one double or integer, of any class.
-        if (!(is.double(value) || is.integer(value)) || length(value) != 1L) {
-            return(value)
-        }
-        scaled <- unclass(value) / fnscale
-        if (trace) {
-            if (!is.na(scaled) && scaled < best) {
-                best <<- scaled
-            }
-            if (evaluations %% report_every == 0L) {
-                report_progress(evaluations, budget, best * fnscale,
-                                proc.time()[["elapsed"]] - started)
-            }
-        }
-        scaled
-    }
-    function(x) {
-        if (!is.null(par_names)) {
-            names(x) <- par_names
-        }
-        evaluations <<- evaluations + 1L
-        last_x <<- x
-        returned <- FALSE
-        # R has printed the error of a failed call by the time this runs.
-        on.exit(if (!returned) failure <<- geterrmessage())
-        value <- fn(x, ...)
-        returned <- TRUE
-        returned_at <<- evaluations
-        last_value <<- value
-        if (adjusting) adjust(value) else value
-    }
-}
-
 # Written to standard output, as optim() writes its trace: the objective runs
 # outside the caller's condition handlers, so a message() could not be caught.
 report_progress <- function(evaluations, budget, best, seconds) {
@@ -206,24 +180,32 @@ report_finish <- function(result) {
                 format(result$value, digits = 7)))
 }
 
-# The library ends a search at the first value it cannot use and says only
-# that; the objective's closure knows which call it was and why.
-explain_failure <- function(error, objective) {
-    text <- conditionMessage(error)
-    if (!startsWith(text, "objective returned a non-finite value")) {
-        return(text)
-    }
-    state <- environment(objective)
-    at <- sprintf("at evaluation %d, x = %s", state$evaluations,
-                  format_point(state$last_x))
-    if (state$returned_at != state$evaluations) {
-        if (identical(state$failure, state$earlier_error)) {
-            return(sprintf("`fn` failed or was interrupted %s", at))
-        }
+# The error of a search that `fn` ended: its message names the evaluation
+# and the point as before, and it carries the work done in `result`.
+plexor_error <- function(raw, bounds, result) {
+    x <- raw$x
+    names(x) <- bounds$names
+    structure(
+        class = c("plexor_error", "error", "condition"),
+        list(message = failure_message(raw, x), call = NULL,
+             evaluation = raw$evaluation, x = x, value = raw$value,
+             parent = raw$condition, result = result))
+}
+
+failure_message <- function(raw, x) {
+    at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
+    if (!is.null(raw$condition)) {
         return(sprintf("`fn` failed %s: %s", at,
-                       error_text(state$failure)))
+                       conditionMessage(raw$condition)))
     }
-    value <- state$last_value
+    value <- raw$value
+    if (is.null(value)) {
+        # Rare: fn's value overflowed when divided by fnscale, or fn left
+        # through a jump to a restart or handler outside plexor().
+        return(sprintf(paste0("`fn` failed %s: its value divided by `fnscale` ",
+                              "is not finite, or it left the search through a ",
+                              "restart or a handler outside plexor()"), at))
+    }
     if (!is.numeric(value) || length(value) != 1L) {
         return(sprintf("`fn` must return a single number, but returned %s %s",
                        describe_value(value), at))
@@ -232,9 +214,10 @@ explain_failure <- function(error, objective) {
                    "within the bounds"), format(value), at)
 }
 
-error_text <- function(message) {
-    message <- sub("\nCalls:.*$", "", message)
-    trimws(sub("^Error(?: in .*?)? : ", "", message, perl = TRUE))
+interrupted_warning <- function(raw, result) {
+    sprintf(paste0("plexor: interrupted at evaluation %d; the result holds the ",
+                   "best point of the %d evaluations made"),
+            raw$evaluation, result$counts)
 }
 
 format_point <- function(x) {
@@ -255,7 +238,18 @@ termination_text <- function(termination, control) {
         parameter_convergence = sprintf(
             "the population contracted to a geometric range of at most %s",
             format(control$parameter_epsilon)),
+        interrupted = "interrupted by the user; the best point so far",
+        failed = "`fn` failed; the best point before the failure",
         termination)
+}
+
+# As optim() reports it: 0 when a convergence test stopped the search.
+convergence_code <- function(termination) {
+    switch(termination,
+        max_evaluations = 1L,
+        interrupted = 2L,
+        failed = 3L,
+        0L)
 }
 
 format_fraction <- function(fraction) {
@@ -272,10 +266,11 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
         counts = raw$counts,
         iterations = raw$iterations,
         termination = raw$termination,
-        convergence = if (raw$termination == "max_evaluations") 1L else 0L,
+        convergence = convergence_code(raw$termination),
         message = termination_text(raw$termination, control),
         seed = seed,
-        history = history_frame(raw$history, bounds$names, fnscale),
+        history = history_frame(raw$history, bounds$names, fnscale,
+                                length(bounds$lower)),
         lower = stats::setNames(bounds$lower, bounds$names),
         upper = stats::setNames(bounds$upper, bounds$names),
         control = control,
@@ -283,10 +278,11 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
     ), class = "plexor")
 }
 
-history_frame <- function(history, par_names, fnscale) {
+history_frame <- function(history, par_names, fnscale, n) {
     rows <- length(history$loop_index)
-    best_x <- matrix(unlist(history$best_x, use.names = FALSE), nrow = rows,
-                     byrow = TRUE)
+    # A search that `fn` ended during the initial population has no rows.
+    best_x <- matrix(as.double(unlist(history$best_x, use.names = FALSE)),
+                     nrow = rows, ncol = n, byrow = TRUE)
     colnames(best_x) <- par_names %||% paste0("x", seq_len(ncol(best_x)))
     loops <- data.frame(
         loop_index = history$loop_index,

@@ -57,18 +57,30 @@ Held encode_history(const std::vector<LoopRecord>& history) {
     return columns;
 }
 
+Held encode_fields(const std::vector<double>& best_x, double best_f, std::size_t evaluations,
+                   std::size_t loops, const char* termination,
+                   const std::vector<LoopRecord>& history) {
+    Held result = new_vector(VECSXP, 6);
+    set_list_element(result.get(), 0, doubles_of(best_x).get());
+    set_list_element(result.get(), 1, new_double(best_f).get());
+    set_list_element(result.get(), 2, new_integer(r_count(evaluations)).get());
+    set_list_element(result.get(), 3, new_integer(r_count(loops)).get());
+    set_list_element(result.get(), 4, new_string(termination).get());
+    set_list_element(result.get(), 5, encode_history(history).get());
+    set_names(result.get(), {"par", "value", "counts", "iterations", "termination", "history"});
+    return result;
+}
+
 }  // namespace
 
 Held encode_result(MinimizeOutcome outcome) {
-    Held result = new_vector(VECSXP, 6);
-    set_list_element(result.get(), 0, doubles_of(outcome.best_x).get());
-    set_list_element(result.get(), 1, new_double(outcome.best_f).get());
-    set_list_element(result.get(), 2, new_integer(r_count(outcome.evaluations)).get());
-    set_list_element(result.get(), 3, new_integer(r_count(outcome.loops)).get());
-    set_list_element(result.get(), 4, new_string(termination_name(outcome.termination)).get());
-    set_list_element(result.get(), 5, encode_history(outcome.history).get());
-    set_names(result.get(), {"par", "value", "counts", "iterations", "termination", "history"});
-    return result;
+    return encode_fields(outcome.best_x, outcome.best_f, outcome.evaluations, outcome.loops,
+                         termination_name(outcome.termination), outcome.history);
+}
+
+Held encode_partial_result(PartialOutcome outcome) {
+    return encode_fields(outcome.best_x, outcome.best_f, outcome.evaluations, outcome.loops,
+                         outcome.termination, outcome.history);
 }
 
 }  // namespace plexor

@@ -1,6 +1,9 @@
 // The R list that `plexor_minimize` returns for a finished search.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "core/outcome.h"
 #include "protection_registry.h"
 
@@ -9,5 +12,19 @@ namespace plexor {
 // A list named par, value, counts, iterations, termination, history; history
 // is a plain list of seven columns, one element per loop record.
 Held encode_result(MinimizeOutcome outcome);
+
+// A search that `fn` ended before any stopping test held: the best of the
+// evaluations made, the loops completed, and a termination that says why.
+struct PartialOutcome {
+    std::vector<double> best_x;
+    double best_f = 0.0;
+    std::size_t evaluations = 0;
+    std::size_t loops = 0;
+    const char* termination = "";
+    std::vector<LoopRecord> history;  // may be empty
+};
+
+// The same list as encode_result.
+Held encode_partial_result(PartialOutcome outcome);
 
 }  // namespace plexor

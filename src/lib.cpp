@@ -9,11 +9,18 @@
 
 #include "metadata.h"
 #include "raise_r_error.h"
+#include "routines.h"
 #include "unwind_protect.h"
 
 namespace plexor {
 
 namespace {
+
+template <class Routine>
+DL_FUNC internal_entry_point(Routine* routine) {
+    using GenericFunction = void (*)();
+    return reinterpret_cast<DL_FUNC>(reinterpret_cast<GenericFunction>(routine));
+}
 
 // Registers the routines; returns false with the text kept for raising when
 // something failed. Every C++ object is gone when this returns.
@@ -27,6 +34,8 @@ bool register_routines(DllInfo* info) noexcept {
             table.push_back({function.c_name.c_str(), function.routine,
                              static_cast<int>(function.args.size())});
         }
+        // The routines of the package's own R code, which the metadata leaves out.
+        table.push_back({"wrap__plexor_search", internal_entry_point(&wrap__plexor_search), 6});
         table.push_back({nullptr, nullptr, 0});
 
         run_unwind_protected([&] {

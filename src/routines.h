@@ -1,4 +1,4 @@
-// The library's three `.Call` entry points. Each takes one R object per
+// The library's `.Call` entry points. Each takes one R object per
 // argument and runs its work behind the call gate.
 #pragma once
 
@@ -14,5 +14,9 @@ SEXP wrap__plexor_minimize(SEXP fun, SEXP lower, SEXP upper, SEXP max_evaluation
 SEXP wrap__get_plexor_metadata();
 
 SEXP wrap__make_plexor_wrappers(SEXP use_symbols, SEXP package_name);
+
+// Called by the package's own R code only; no generated wrapper describes it.
+SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
+                         SEXP report_every);
 
 }

@@ -48,7 +48,11 @@ Result<MinimizeOutcome, MinimizeError> minimize(ObjectiveFn objective,
                  t < config.evolution_steps && evaluations < config.max_evaluations; ++t) {
                 Result<std::size_t, MinimizeError> stepped =
                     cce_step(population, k, complexes, stats.normalized_std, evaluations, context);
-                if (!stepped) return std::move(stepped).error();
+                if (!stepped) {
+                    MinimizeError error = std::move(stepped).error();
+                    error.history = std::move(history);
+                    return error;
+                }
                 evaluations = stepped.value();
             }
         }

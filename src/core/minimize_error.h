@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "outcome.h"
 
 namespace plexor {
 
@@ -27,6 +30,10 @@ struct MinimizeError {
     double upper_value = 0.0;
     // InvalidConfig: the option check's own text, without the prefix.
     const char* config_text = "";
+    // NonFiniteObjective: the records of the loops completed before the
+    // failing evaluation (none when it came during the initial population),
+    // so that a caller can report the work done.
+    std::vector<LoopRecord> history;
 
     static MinimizeError empty_bounds();
     static MinimizeError bounds_length_mismatch(std::size_t lower_length, std::size_t upper_length);

@@ -1,0 +1,29 @@
+// The jump of an R condition that left the user's code during a search (an
+// error, an interrupt), held so that the search can end through its own
+// return path; once the search's objects are gone the jump is continued.
+#pragma once
+
+#include <Rinternals.h>
+
+#include "protection_registry.h"
+#include "unwind_protect.h"
+
+namespace plexor {
+
+class HeldJump {
+public:
+    HeldJump() : token_(run_unwind_protected([] { return R_MakeUnwindCont(); })) {}
+
+    SEXP token() const noexcept { return token_.get(); }
+    bool held() const noexcept { return held_; }
+    void hold() noexcept { held_ = true; }
+
+    // Never returns. The caller's frame must own nothing that needs destroying.
+    [[noreturn]] void continue_jump() const { R_ContinueUnwind(token_.get()); }
+
+private:
+    Held token_;
+    bool held_ = false;
+};
+
+}  // namespace plexor

@@ -1,0 +1,95 @@
+#include "objective_call.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <limits>
+
+#include "objective_bridge.h"
+#include "r_api_lock.h"
+#include "unwind_protect.h"
+
+namespace plexor {
+
+namespace {
+
+constexpr double failed = std::numeric_limits<double>::quiet_NaN();
+
+SEXP new_positional_call(SEXP fn) {
+    return run_unwind_protected([&] { return Rf_lang3(fn, R_NilValue, R_DotsSymbol); });
+}
+
+struct Evaluation {
+    SEXP call;
+    SEXP frame;
+    SEXP names;
+    SEXP unusable;  // list whose element 0 receives an unusable value
+    const double* x;
+    std::size_t n;
+    double result;
+};
+
+// Runs under R_UnwindProtect; only trivially destructible locals, since a
+// condition that leaves `fn` leaves this frame by a jump.
+SEXP evaluate_body(void* data) {
+    auto* evaluation = static_cast<Evaluation*>(data);
+    SEXP point = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(evaluation->n));
+    std::copy(evaluation->x, evaluation->x + evaluation->n, REAL(point));
+    SETCADR(evaluation->call, point);  // the held call keeps the vector reachable
+    if (evaluation->names != R_NilValue) Rf_setAttrib(point, R_NamesSymbol, evaluation->names);
+    SEXP value = Rf_protect(Rf_eval(evaluation->call, evaluation->frame));
+    // Converted in the same context: reading an ALTREP value may run R code.
+    evaluation->result = objective_value(value);
+    if (!std::isfinite(evaluation->result)) SET_VECTOR_ELT(evaluation->unusable, 0, value);
+    Rf_unprotect(1);
+    return R_NilValue;
+}
+
+// R calls this while it unwinds past R_UnwindProtect; jumping back into
+// evaluate_jumped's frame holds the unwind there, to be continued later.
+void hold_jump(void* jump_buffer, Rboolean jump) {
+    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
+}
+
+// True when a jump left the evaluation. Kept apart so that setjmp's frame
+// holds nothing but plain data.
+bool evaluate_jumped(Evaluation* evaluation, SEXP token) {
+    std::jmp_buf jump_buffer;
+    if (setjmp(jump_buffer)) return true;
+    R_UnwindProtect(&evaluate_body, evaluation, &hold_jump, &jump_buffer, token);
+    return false;
+}
+
+}  // namespace
+
+ObjectiveCall::ObjectiveCall(SEXP fn, SEXP frame, SEXP names, HeldJump& jump)
+    : call_(new_positional_call(fn)),
+      unusable_(run_unwind_protected([] { return Rf_allocVector(VECSXP, 1); })),
+      frame_(frame),
+      names_(names),
+      jump_(jump) {
+    // Every point shares the one names vector; R copies it before any change.
+    if (names_ != R_NilValue) with_r_api_lock([&] { MARK_NOT_MUTABLE(names_); });
+}
+
+double ObjectiveCall::operator()(const double* x, std::size_t n) noexcept {
+    if (jump_.held()) return failed;  // a held jump must be continued, not joined by another
+    try {
+        return with_r_api_lock([&] {
+            Evaluation evaluation{call_.get(), frame_, names_, unusable_.get(), x, n, failed};
+            if (evaluate_jumped(&evaluation, jump_.token())) {
+                jump_.hold();
+                return failed;
+            }
+            return evaluation.result;
+        });
+    } catch (...) {
+        return failed;
+    }
+}
+
+SEXP ObjectiveCall::unusable_value() const noexcept {
+    return VECTOR_ELT(unusable_.get(), 0);
+}
+
+}  // namespace plexor

@@ -1,0 +1,38 @@
+// Progress of a plexor() search with `trace = TRUE`: after every
+// `report_every`-th usable evaluation, the reporter that plexor() made is
+// called with the number of evaluations and the best value so far.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+#include "core/evaluation_watch.h"
+#include "core/objective.h"
+#include "objective_call.h"
+
+namespace plexor {
+
+class ProgressReport {
+public:
+    // `reporter` is called as an objective of the point (evaluations, best).
+    ProgressReport(ObjectiveFn inner, const EvaluationWatch& watch, ObjectiveCall& reporter,
+                   std::size_t report_every) noexcept
+        : inner_(inner), watch_(watch), reporter_(reporter), every_(report_every) {}
+
+    double operator()(const double* x, std::size_t n) {
+        const double f = inner_(x, n);
+        if (std::isfinite(f) && watch_.completed() % every_ == 0) {
+            const double progress[2] = {static_cast<double>(watch_.completed()), watch_.best_f()};
+            reporter_(progress, 2);
+        }
+        return f;
+    }
+
+private:
+    ObjectiveFn inner_;
+    const EvaluationWatch& watch_;
+    ObjectiveCall& reporter_;
+    std::size_t every_;
+};
+
+}  // namespace plexor

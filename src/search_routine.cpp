@@ -1,0 +1,246 @@
+// The search routine of plexor(): the library calls the user's `fn` itself,
+// through a stack of small layers, and a search that `fn` ends (an error, an
+// unusable value, an interrupt) still returns the work done.
+//
+// The stack, as the core calls it:
+//   ProgressReport (trace only) -> EvaluationWatch -> ScaledObjective -> ObjectiveCall
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "call_gate.h"
+#include "core/evaluation_watch.h"
+#include "core/minimize.h"
+#include "core/scaled_objective.h"
+#include "decode.h"
+#include "decode_arguments.h"
+#include "encode_result.h"
+#include "held_jump.h"
+#include "internal_fault.h"
+#include "objective_call.h"
+#include "progress_report.h"
+#include "r_api_lock.h"
+#include "r_values.h"
+#include "routines.h"
+#include "unwind_protect.h"
+
+namespace plexor {
+
+namespace {
+
+struct SearchInputs {
+    DecodedArguments minimize;
+    SEXP frame = R_NilValue;
+    SEXP names = R_NilValue;
+    double fnscale = 1.0;
+    SEXP reporter = R_NilValue;
+    std::size_t report_every = 0;  // 0: no progress reports
+};
+
+// What a search leaves behind, whichever way it ended.
+struct SearchRun {
+    explicit SearchRun(const SearchInputs& search_inputs)
+        : inputs(search_inputs), caught(new_vector(VECSXP, 1)) {}
+
+    const SearchInputs& inputs;
+    HeldJump jump;
+    Held caught;  // element 0: the condition that left `fn`, once caught
+    std::optional<Result<MinimizeOutcome, MinimizeError>> outcome;
+    // What the watch saw, copied out before the layers go.
+    std::size_t completed = 0;
+    bool has_best = false;
+    double best_f = 0.0;
+    std::vector<double> best_x;
+    std::size_t failed_evaluation = 0;
+    std::vector<double> failed_x;
+    Held unusable_value;
+    std::exception_ptr fault;
+};
+
+// One whole search; every layer is made and destroyed here.
+void run_search(SearchRun& run) noexcept {
+    try {
+        const SearchInputs& inputs = run.inputs;
+        ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
+        ScaledObjective scaled(ObjectiveFn(call), inputs.fnscale);
+        EvaluationWatch watch{ObjectiveFn(scaled)};
+        std::optional<ObjectiveCall> reporter_call;
+        std::optional<ProgressReport> report;
+        ObjectiveFn objective(watch);
+        if (inputs.report_every > 0 && inputs.reporter != R_NilValue) {
+            reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
+            report.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_every);
+            objective = ObjectiveFn(*report);
+        }
+        run.outcome.emplace(minimize(objective, inputs.minimize.lower, inputs.minimize.upper,
+                                     inputs.minimize.options));
+        run.completed = watch.completed();
+        run.has_best = watch.has_best();
+        run.best_f = watch.best_f();
+        run.best_x = watch.best_x();
+        run.failed_evaluation = watch.failed_evaluation();
+        run.failed_x = watch.failed_x();
+        run.unusable_value = Held(call.unusable_value());
+    } catch (...) {
+        run.fault = std::current_exception();
+    }
+}
+
+// The body of R_tryCatch: the search, then the held jump continued, which
+// reaches keep_condition. Only plain data lives in this frame.
+SEXP search_body(void* data) {
+    auto* run = static_cast<SearchRun*>(data);
+    run_search(*run);
+    if (run->jump.held()) run->jump.continue_jump();
+    return R_NilValue;
+}
+
+SEXP keep_condition(SEXP condition, void* data) {
+    auto* run = static_cast<SearchRun*>(data);
+    SET_VECTOR_ELT(run->caught.get(), 0, condition);
+    return R_NilValue;
+}
+
+// Runs the search with handlers for the conditions that may leave `fn`. A
+// jump to any other target (a restart, a handler outside plexor()) ends
+// here as an R error, which unwind protection turns into a fault.
+void search_catching_conditions(SearchRun& run) {
+    Held classes = new_vector(STRSXP, 2);
+    run_unwind_protected([&] {
+        SET_STRING_ELT(classes.get(), 0, Rf_mkChar("error"));
+        SET_STRING_ELT(classes.get(), 1, Rf_mkChar("interrupt"));
+        return R_NilValue;
+    });
+    try {
+        run_unwind_protected([&] {
+            return R_tryCatch(&search_body, &run, classes.get(), &keep_condition, &run, nullptr,
+                              nullptr);
+        });
+    } catch (const InternalFault&) {
+        // The jump went past the handlers: the search ended all the same, as
+        // a failure of `fn` without a condition.
+        if (run.fault || !run.outcome || !run.jump.held()) throw;
+    }
+    if (run.fault) std::rethrow_exception(run.fault);
+}
+
+bool inherits_class(SEXP object, const char* name) {
+    return with_r_api_lock([&] { return Rf_inherits(object, name) != 0; });
+}
+
+Held doubles_of(const std::vector<double>& values) {
+    Held vector = new_vector(REALSXP, values.size());
+    std::copy(values.begin(), values.end(), REAL(vector.get()));
+    return vector;
+}
+
+// The best point and value of the evaluations made, the loops completed and
+// a termination that says why the search ended early.
+Held encode_partial(const SearchRun& run, std::vector<LoopRecord> history, const char* why) {
+    const std::size_t n = run.inputs.minimize.lower.size();
+    PartialOutcome partial;
+    partial.best_x = run.has_best ? run.best_x : std::vector<double>(n, NA_REAL);
+    partial.best_f = run.has_best ? run.best_f : NA_REAL;
+    partial.evaluations = run.completed;
+    partial.loops = history.empty() ? 0 : history.size() - 1;
+    partial.termination = why;
+    partial.history = std::move(history);
+    return encode_partial_result(std::move(partial));
+}
+
+// list(status, result, evaluation, x, value, condition).
+Held encode_search(SearchRun& run) {
+    SEXP condition = VECTOR_ELT(run.caught.get(), 0);
+    Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
+    const char* status = "completed";
+    Held result;
+    if (run.jump.held() || !outcome.ok()) {
+        const bool interrupted = condition != R_NilValue && inherits_class(condition, "interrupt");
+        status = interrupted ? "interrupted" : "failed";
+        std::vector<LoopRecord> history =
+            outcome.ok() ? std::move(outcome.value().history) : std::move(outcome.error().history);
+        result = encode_partial(run, std::move(history), status);
+    } else {
+        result = encode_result(std::move(outcome).value());
+    }
+    const bool ended_early = std::string_view(status) != "completed";
+    Held list = new_vector(VECSXP, 6);
+    set_list_element(list.get(), 0, new_string(status).get());
+    set_list_element(list.get(), 1, result.get());
+    if (ended_early) {
+        const std::size_t evaluation = run.failed_evaluation > 0 ? run.failed_evaluation : run.completed + 1;
+        set_list_element(list.get(), 2, new_integer(static_cast<int>(evaluation)).get());
+        set_list_element(list.get(), 3, doubles_of(run.failed_x).get());
+        if (condition == R_NilValue) set_list_element(list.get(), 4, run.unusable_value.get());
+        set_list_element(list.get(), 5, condition);
+    }
+    set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition"});
+    return list;
+}
+
+Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
+                                            SEXP reporter, SEXP report_every) {
+    if (TYPEOF(arguments) != VECSXP ||
+        static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
+        return Failure{"the search's arguments must be a list of 15 elements"};
+    MinimizeArguments minimize_arguments;
+    for (std::size_t i = 0; i < minimize_argument_count; ++i)
+        minimize_arguments[i] = VECTOR_ELT(arguments, static_cast<R_xlen_t>(i));
+    auto decoded = decode_arguments(minimize_arguments);
+    if (!decoded) return std::move(decoded).error();
+
+    SearchInputs inputs;
+    inputs.minimize = std::move(decoded).value();
+    const std::size_t n = inputs.minimize.lower.size();
+    if (!Rf_isEnvironment(frame)) return Failure{"`frame` must be an environment"};
+    inputs.frame = frame;
+    if (names != R_NilValue &&
+        (TYPEOF(names) != STRSXP || static_cast<std::size_t>(Rf_xlength(names)) != n))
+        return Failure{"`names` must be NULL or one name per parameter"};
+    inputs.names = names;
+    auto scale = decode_double(fnscale);
+    if (!scale) return Failure{scale.error().message()};
+    if (!std::isfinite(scale.value()) || scale.value() == 0.0)
+        return Failure{"`fnscale` must be a finite non-zero number"};
+    inputs.fnscale = scale.value();
+    if (reporter != R_NilValue && !Rf_isFunction(reporter))
+        return Failure{"`reporter` must be NULL or a function"};
+    inputs.reporter = reporter;
+    auto every = decode_optional_int32(report_every);
+    if (!every) return Failure{every.error().message()};
+    if (every.value() && *every.value() < 1) return Failure{"`report_every` must be positive"};
+    inputs.report_every = every.value() ? static_cast<std::size_t>(*every.value()) : 0;
+    return inputs;
+}
+
+WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
+                        SEXP report_every) {
+    Held holds[] = {Held(arguments), Held(frame), Held(names), Held(fnscale), Held(reporter),
+                    Held(report_every)};
+    auto inputs = decode_search(arguments, frame, names, fnscale, reporter, report_every);
+    if (!inputs) return std::move(inputs).error();
+
+    SearchRun run(inputs.value());
+    search_catching_conditions(run);
+    Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
+    // A refused configuration is the call's error, as for plexor_minimize.
+    if (!outcome.ok() && outcome.error().kind != MinimizeErrorKind::NonFiniteObjective)
+        return Failure{outcome.error().message()};
+    return encode_search(run);
+}
+
+}  // namespace
+
+}  // namespace plexor
+
+extern "C" SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
+                                    SEXP reporter, SEXP report_every) {
+    return plexor::call_gate(
+        [&] {
+            return plexor::search_work(arguments, frame, names, fnscale, reporter, report_every);
+        },
+        "User function panicked: plexor_search");
+}
