@@ -28,19 +28,23 @@ summary.plexor <- function(object, ...) {
         stringsAsFactors = FALSE)
     history <- object$history
     last <- nrow(history)
+    # No row when `fn` ended the search during the initial population.
+    from_history <- function(column, row) {
+        if (last == 0L) NA else history[[column]][[row]]
+    }
     structure(list(
         call = object$call,
         goal = goal_word(object),
         value = object$value,
-        initial_value = history$best_f[[1L]],
+        initial_value = from_history("best_f", 1L),
         counts = object$counts,
         iterations = object$iterations,
         termination = object$termination,
         message = object$message,
         parameters = parameters,
-        final_complexes = history$complexes[[last]],
-        final_worst = history$worst_f[[last]],
-        geometric_range = history$geometric_range[[last]],
+        final_complexes = from_history("complexes", last),
+        final_worst = from_history("worst_f", last),
+        geometric_range = from_history("geometric_range", last),
         settings = c(resolve_counts(object$control, n),
                      object$control[c("max_evaluations", "kstop", "pcento",
                                       "parameter_epsilon", "fnscale")]),
@@ -73,7 +77,8 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
     print(parameters, digits = digits)
     cat(sprintf(paste0("\nFinal population: %d complex%s, worst value %s, ",
                        "geometric range %s\n"),
-                x$final_complexes, if (x$final_complexes == 1L) "" else "es",
+                x$final_complexes,
+                if (identical(x$final_complexes, 1L)) "" else "es",
                 format(x$final_worst, digits = digits),
                 format(x$geometric_range, digits = digits)))
     cat(sprintf(paste0("Settings: %d complexes (at least %d) of %d points, ",

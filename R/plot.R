@@ -5,6 +5,14 @@ plot.plexor <- function(x, what = "value", log = NULL, parameters = NULL,
                         ...) {
     what <- unique(match.arg(what, c("value", "par"), several.ok = TRUE))
     history <- x$history
+    if (nrow(history) == 0L) {
+        # A search that `fn` ended during its initial population.
+        graphics::plot.new()
+        graphics::title(main = "plexor: no loop to plot")
+        graphics::text(0.5, 0.5, sprintf(
+            "the search ended (%s) during its initial population", x$termination))
+        return(invisible(x))
+    }
     par_columns <- names(history)[-(1:6)]
     shown <- select_parameters(par_columns, parameters, x$par)
     panels <- ("value" %in% what) + if ("par" %in% what) length(shown) else 0L

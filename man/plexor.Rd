@@ -13,8 +13,10 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
 }
 \arguments{
   \item{fn}{the objective: a function (or the name of one) whose first
-    argument is the numeric vector of parameters and which returns a single
-    finite number: one double or integer, whatever its class or attributes.
+    argument, whatever its name, is the numeric vector of parameters and
+    which returns a single finite number: one double or integer, whatever its
+    class or attributes. It is called as \code{fn(x, ...)}, as
+    \code{\link{optim}} calls it.
     The vector carries the parameters' names when
     \code{lower}, \code{upper} or \code{x0} has names.}
   \item{lower, upper}{numeric vectors of finite bounds, \code{lower < upper}
@@ -59,10 +61,32 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
   \emph{Failures.} \code{fn} must return a finite number at every point
   within the bounds. The first call that raises an error or returns
   \code{NA}, \code{NaN}, an infinite value or anything but a single number
-  ends the search with an error that names the evaluation and the point
-  (an error raised by \code{fn} is also printed by R as it happens). The
-  search is not resumed and no partial result is returned; give
-  \code{fn} a large finite penalty value where the model cannot be run.
+  ends the search, and \code{plexor()} signals an error of class
+  \code{c("plexor_error", "error", "condition")}. Its message names the
+  evaluation, the point and \code{fn}'s own message, and it carries the
+  work done:
+  \describe{
+    \item{\code{evaluation}}{the number of the failing evaluation.}
+    \item{\code{x}}{the point at which \code{fn} failed, named.}
+    \item{\code{value}}{what \code{fn} returned when it returned something
+      unusable, otherwise \code{NULL}.}
+    \item{\code{parent}}{\code{fn}'s own condition object (of its own
+      class) when \code{fn} raised an error, otherwise \code{NULL}.}
+    \item{\code{result}}{a \code{"plexor"} result with the best point and
+      value of the evaluations made before the failure, their \code{counts},
+      the history of the completed loops, \code{termination = "failed"} and
+      \code{convergence = 3}.}
+  }
+  So \code{tryCatch(plexor(...), plexor_error = function(e) e$result)} gives
+  the work done. Where a model cannot be run at all, returning a large
+  finite penalty lets the search go on.
+
+  \emph{Interrupts.} Pressing Ctrl-C (or sending SIGINT to \code{Rscript})
+  while \code{fn} runs ends the search at that evaluation: \code{plexor()}
+  returns a \code{"plexor"} result with the best point of the evaluations
+  made, \code{termination = "interrupted"} and \code{convergence = 2},
+  with a warning that says at which evaluation it stopped. This holds
+  during the initial population too, and the R session goes on.
 }
 \value{
   A list of class \code{"plexor"} with the components
@@ -72,9 +96,12 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
   \item{iterations}{the number of completed loops of evolution and
     shuffling.}
   \item{termination}{why the search stopped: \code{"max_evaluations"},
-    \code{"objective_convergence"} or \code{"parameter_convergence"}.}
+    \code{"objective_convergence"} or \code{"parameter_convergence"}; in
+    the result of an interrupted search \code{"interrupted"}, and in that
+    carried by a \code{plexor_error} \code{"failed"}.}
   \item{convergence}{\code{0} when the search converged, \code{1} when it
-    spent its budget first (as in \code{\link{optim}}).}
+    spent its budget first (as in \code{\link{optim}}), \code{2} when it was
+    interrupted and \code{3} when \code{fn} failed.}
   \item{message}{the reason for stopping in words.}
   \item{seed}{the seed of the search's random generator.}
   \item{history}{a data frame with one row per loop, the initial population
@@ -142,5 +169,18 @@ summary(mle)
 ## A known good point enters the initial population
 plexor(rosenbrock, lower = -2, upper = 2, x0 = c(0.9, 0.8),
        control = plexor_control(max_evaluations = 200, seed = 1))$value
+
+## A model that fails: the error carries the work done
+fragile <- function(x) {
+    if (x[[1]] > 1.5) stop("the model cannot run there")
+    rosenbrock(x)
+}
+work <- tryCatch(plexor(fragile, lower = -2, upper = 2,
+                        control = plexor_control(seed = 1)),
+                 plexor_error = function(e) {
+                     message(conditionMessage(e))
+                     e$result
+                 })
+work$value
 }
 \keyword{optimize}

@@ -106,6 +106,26 @@ inner_call <- minimize_case(max_evaluations = 10L)
 add_case("search: nested",
          minimize_case(fun = function(x) eval(inner_call)$value + sum(x^2), max_evaluations = 12L))
 
+# ---- plexor(): the library calls fn itself, and keeps the work of a failure ----
+add_case("plexor: search with names and ...",
+         quote(unclass(plexor(function(p, s) sum((p - s)^2), lower = c(a = -1, b = -1), upper = c(1, 1),
+                              s = 0.25, control = plexor_control(seed = 6, max_evaluations = 80)))[
+           c("par", "value", "counts", "iterations", "termination", "history")]))
+add_case("plexor: maximisation with a trace",
+         quote(utils::capture.output(plexor(function(p) -sum(p^2), -1, c(1, 1), control = plexor_control(
+           seed = 6, max_evaluations = 60, fnscale = -1, trace = TRUE, report_every = 20)))))
+plexor_failure_case <- function(failing_value) {
+  bquote(tryCatch(
+    plexor(function(p) if (p[[1]] > 0.6) .(failing_value) else sum(p^2), c(a = -1, b = -1), c(1, 1),
+           control = plexor_control(seed = 6)),
+    plexor_error = function(e) list(conditionMessage(e), e$evaluation, e$x, e$value, class(e$parent),
+                                    unclass(e$result)[c("par", "value", "counts", "termination", "history")])))
+}
+add_case("plexor: fn fails with its own condition", plexor_failure_case(quote(stop(structure(
+  class = c("model_error", "error", "condition"), list(message = "model fails", call = NULL))))))
+add_case("plexor: fn returns a string", plexor_failure_case("a"))
+add_case("plexor: fn returns -Inf", plexor_failure_case(-Inf))
+
 # ---- metadata and wrappers ---------------------------------------------------------
 add_case("metadata", call_with_values(metadata_call, list()))
 wrapper_arguments <- list(list(TRUE, "plexor"), list(FALSE, "plexor"), list(FALSE, "other.pkg"),

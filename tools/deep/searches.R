@@ -41,6 +41,14 @@ searches <- list(
     fit <- plexor(function(p, shift) sum((p - shift)^2), lower = c(a = -3, b = -3), upper = c(a = 3, b = 3),
                   shift = c(1, -1), control = plexor_control(seed = 11, max_evaluations = 3000))
     unclass(fit)[c("par", "value", "counts", "termination")]
+  },
+  user_api_failure = function() {
+    failing <- function(p) if (sum(p) > 1.5) stop("outside the model's range") else sum((p - 0.5)^2)
+    error <- tryCatch(plexor(failing, lower = c(a = -3, b = -3), upper = c(a = 3, b = 3),
+                             control = plexor_control(seed = 11, max_evaluations = 3000)),
+                      plexor_error = function(e) e)
+    c(unclass(error$result)[c("par", "value", "counts", "termination")],
+      list(message = conditionMessage(error), evaluation = error$evaluation))
   })
 
 started <- proc.time()[["elapsed"]]
