@@ -15,7 +15,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            complexes = 5, points_per_complex = NULL,
                            simplex_size = NULL, evolution_steps = NULL,
                            min_complexes = NULL, seed = NULL, fnscale = 1,
-                           trace = FALSE, report_every = NULL) {
+                           trace = FALSE, report_every = NULL, log = NULL,
+                           resume = FALSE, keep_evaluations = FALSE) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -33,8 +34,14 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         seed = as_optional_count(seed, "seed", -.Machine$integer.max),
         fnscale = as_fnscale(fnscale),
         trace = as_flag(trace, "trace"),
-        report_every = as_optional_count(report_every, "report_every", 1)
+        report_every = as_optional_count(report_every, "report_every", 1),
+        log = as_log_path(log),
+        resume = as_flag(resume, "resume"),
+        keep_evaluations = as_flag(keep_evaluations, "keep_evaluations")
     )
+    if (control$resume && is.null(control$log)) {
+        stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
+    }
     check_count_pairs(control)
     structure(control, class = "plexor_control")
 }
@@ -191,6 +198,19 @@ as_fnscale <- function(value) {
                      describe_value(value)), call. = FALSE)
     }
     as.double(value)
+}
+
+# A path exactly as the user gave it, but for a leading "~".
+as_log_path <- function(value) {
+    if (is.null(value)) {
+        return(NULL)
+    }
+    if (!is.character(value) || length(value) != 1L || is.na(value) ||
+        !nzchar(value)) {
+        stop(sprintf("`log` must be the path of a file, not %s",
+                     describe_value(value)), call. = FALSE)
+    }
+    path.expand(value)
 }
 
 as_flag <- function(value, name) {

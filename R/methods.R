@@ -94,12 +94,29 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
     invisible(x)
 }
 
-as.data.frame.plexor <- function(x, row.names = NULL, optional = FALSE, ...) {
-    frame <- x$history
+as.data.frame.plexor <- function(x, row.names = NULL, optional = FALSE, ...,
+                                 what = c("history", "evaluations")) {
+    what <- match.arg(what)
+    frame <- if (what == "history") x$history else search_evaluations(x)
     if (!is.null(row.names)) {
         row.names(frame) <- row.names
     }
     frame
+}
+
+# Every evaluation of a search: kept in the result, or read from its log.
+search_evaluations <- function(x) {
+    if (!is.null(x$evaluations)) {
+        return(x$evaluations)
+    }
+    if (!is.null(x$log)) {
+        frame <- plexor_read_log(x$log)
+        attr(frame, "settings") <- NULL
+        return(frame)
+    }
+    stop(paste0("the search kept no evaluations: run it with ",
+                "plexor_control(log = path) or ",
+                "plexor_control(keep_evaluations = TRUE)"), call. = FALSE)
 }
 
 goal_word <- function(x) {

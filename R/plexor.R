@@ -11,11 +11,19 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     bounds <- check_bounds(lower, upper, x0)
     n <- length(bounds$lower)
     check_counts_for_dimension(control, n)
-    seed <- control$seed %||% draw_seed()
+    prepared <- prepare_record(control, bounds, control$seed)
+    seed <- prepared$seed
 
     # The library calls fn(x, ...) in this frame, where `...` lives.
-    raw <- run_search(fn, environment(), bounds, control, seed)
+    raw <- run_search(fn, environment(), bounds, control, seed, prepared$record)
+    if (identical(raw$status, "mismatch")) {
+        stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
+    }
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
+    result$log <- control$log
+    if (control$keep_evaluations) {
+        result$evaluations <- evaluations_frame(raw$evaluations, bounds, control)
+    }
     switch(raw$status,
         completed = {
             if (control$trace) {
@@ -24,15 +32,16 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
             result
         },
         interrupted = {
-            warning(interrupted_warning(raw, result))
+            warning(paste0(interrupted_warning(raw, result), resume_hint(control)),
+                    call. = FALSE)
             result
         },
-        failed = stop(plexor_error(raw, bounds, result)))
+        failed = stop(plexor_error(raw, bounds, result, control)))
 }
 
 # One search in the library. Its own refusals (a configuration that it
 # rejects) become plain errors without the internal call.
-run_search <- function(fn, frame, bounds, control, seed) {
+run_search <- function(fn, frame, bounds, control, seed, record) {
     arguments <- list(
         fn, bounds$lower, bounds$upper, control$max_evaluations,
         control$kstop, control$pcento, seed, control$complexes,
@@ -48,7 +57,7 @@ run_search <- function(fn, frame, bounds, control, seed) {
     }
     tryCatch(
         .Call(wrap__plexor_search, arguments, frame, bounds$names,
-              control$fnscale, reporter, report_every),
+              control$fnscale, reporter, report_every, record),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 
@@ -165,6 +174,17 @@ parameter_labels <- function(par_names, n) {
     }
 }
 
+# The evaluations kept in memory (n + 1 doubles each, row by row) as the
+# data frame that plexor_read_log() gives for a log.
+evaluations_frame <- function(rows, bounds, control) {
+    n <- length(bounds$lower)
+    values <- matrix(rows, ncol = n + 1L, byrow = TRUE)
+    frame <- data.frame(evaluation = seq_len(nrow(values)))
+    frame <- cbind(frame, as.data.frame(values, optional = TRUE))
+    names(frame) <- c("evaluation", column_names(bounds$names, n), "value")
+    frame
+}
+
 # Written to standard output, as optim() writes its trace: the objective runs
 # outside the caller's condition handlers, so a message() could not be caught.
 report_progress <- function(evaluations, budget, best, seconds) {
@@ -182,18 +202,22 @@ report_finish <- function(result) {
 
 # The error of a search that `fn` ended: its message names the evaluation
 # and the point as before, and it carries the work done in `result`.
-plexor_error <- function(raw, bounds, result) {
+plexor_error <- function(raw, bounds, result, control) {
     x <- raw$x
     names(x) <- bounds$names
     structure(
         class = c("plexor_error", "error", "condition"),
-        list(message = failure_message(raw, x), call = NULL,
+        list(message = paste0(failure_message(raw, x), resume_hint(control)),
+             call = NULL,
              evaluation = raw$evaluation, x = x, value = raw$value,
              parent = raw$condition, result = result))
 }
 
 failure_message <- function(raw, x) {
     at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
+    if (!is.null(raw$log_error)) {
+        return(sprintf("the search stopped %s: %s", at, raw$log_error))
+    }
     if (!is.null(raw$condition)) {
         return(sprintf("`fn` failed %s: %s", at,
                        conditionMessage(raw$condition)))

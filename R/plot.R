@@ -3,7 +3,13 @@
 
 plot.plexor <- function(x, what = "value", log = NULL, parameters = NULL,
                         ...) {
-    what <- unique(match.arg(what, c("value", "par"), several.ok = TRUE))
+    what <- unique(match.arg(what, c("value", "par", "dotty"), several.ok = TRUE))
+    if ("dotty" %in% what) {
+        if (length(what) > 1L) {
+            stop("`what = \"dotty\"` is drawn on its own", call. = FALSE)
+        }
+        return(plot_dotty(x, parameters, ...))
+    }
     history <- x$history
     if (nrow(history) == 0L) {
         # A search that `fn` ended during its initial population.
@@ -101,4 +107,45 @@ plot_parameter <- function(history, column, label, x) {
                    main = sprintf("best %s per loop", label))
     graphics::abline(h = x$par[[match(column, names(history)) - 6L]],
                      col = "grey55", lty = 3)
+}
+
+# Dotty plots: the objective against each parameter for every evaluation,
+# one panel per parameter, the best point marked. Early values of a search
+# can be huge, so the y axis stops at a high quantile, as the plot says.
+plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
+    evaluations <- search_evaluations(x)
+    n <- length(x$par)
+    columns <- names(evaluations)[1L + seq_len(n)]
+    shown <- select_parameters(columns, parameters, x$par)
+    values <- evaluations$value
+    maximising <- x$control$fnscale < 0
+    cut <- stats::quantile(if (maximising) -values else values, quantile,
+                           names = FALSE)
+    kept <- if (maximising) -values <= cut else values <= cut
+    y_range <- range(values[kept], x$value)
+    if (length(shown) > 1L) {
+        old <- graphics::par(mfrow = grDevices::n2mfrow(length(shown)))
+        on.exit(graphics::par(old))
+    }
+    for (i in seq_along(shown)) {
+        column <- shown[[i]]
+        label <- names(shown)[[i]]
+        index <- match(column, columns)
+        graphics::plot(evaluations[[column]][kept], values[kept],
+                       xlim = c(x$lower[[index]], x$upper[[index]]),
+                       ylim = y_range, pch = 20, cex = 0.4,
+                       col = grDevices::adjustcolor("grey30", 0.5),
+                       xlab = label, ylab = "objective value",
+                       main = sprintf("%s: %d evaluations", label,
+                                      nrow(evaluations)), ...)
+        graphics::points(x$par[[index]], x$value, pch = 21, cex = 1.4,
+                         col = "red", bg = "red")
+        if (!all(kept)) {
+            graphics::mtext(sprintf("the %s %.0f%% of values shown",
+                                    if (maximising) "highest" else "lowest",
+                                    100 * quantile),
+                            side = 3, line = 0.2, cex = 0.7)
+        }
+    }
+    invisible(x)
 }

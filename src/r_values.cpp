@@ -45,6 +45,17 @@ Held new_string(std::string_view text) {
     return vector;
 }
 
+Held new_matrix(std::size_t rows, std::size_t columns) {
+    return Held(run_unwind_protected([&] {
+        return Rf_allocMatrix(REALSXP, static_cast<int>(rows), static_cast<int>(columns));
+    }));
+}
+
+void set_string_element(SEXP vector, std::size_t index, std::string_view text) {
+    SEXP element = make_utf8_char(text);
+    with_r_api_lock([&] { SET_STRING_ELT(vector, static_cast<R_xlen_t>(index), element); });
+}
+
 void set_list_element(SEXP list, std::size_t index, SEXP value) {
     with_r_api_lock([&] { SET_VECTOR_ELT(list, static_cast<R_xlen_t>(index), value); });
 }

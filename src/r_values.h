@@ -18,6 +18,11 @@ Held new_integer(int value);
 Held new_logical(int value);  // TRUE, FALSE or NA_LOGICAL
 // A character vector of length 1 marked UTF-8.
 Held new_string(std::string_view text);
+// A double matrix, column by column as R keeps it.
+Held new_matrix(std::size_t rows, std::size_t columns);
+
+// Element `index` of a character vector, marked UTF-8.
+void set_string_element(SEXP vector, std::size_t index, std::string_view text);
 
 // Stores `value` as element `index` of the list, which then keeps it alive.
 void set_list_element(SEXP list, std::size_t index, SEXP value);

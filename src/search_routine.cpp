@@ -2,18 +2,27 @@
 // through a stack of small layers, and a search that `fn` ends (an error, an
 // unusable value, an interrupt) still returns the work done.
 //
-// The stack, as the core calls it:
-//   ProgressReport (trace only) -> EvaluationWatch -> ScaledObjective -> ObjectiveCall
+// The stack, as the core calls it (the layers in brackets only when asked for):
+//   [ProgressReport] -> EvaluationWatch -> ScaledObjective -> [KeptEvaluations]
+//   -> [ReplayedObjective] -> [LoggedObjective] -> ObjectiveCall
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <utility>
 
 #include "call_gate.h"
+#include "core/evaluation_log.h"
 #include "core/evaluation_watch.h"
+#include "core/kept_evaluations.h"
+#include "core/log_format.h"
+#include "core/logged_objective.h"
 #include "core/minimize.h"
+#include "core/replayed_objective.h"
 #include "core/scaled_objective.h"
 #include "decode.h"
 #include "decode_arguments.h"
@@ -31,8 +40,22 @@ namespace plexor {
 
 namespace {
 
+// Where the evaluations go besides the search: an evaluation log to create
+// or to go on with, logged values to replay, and the evaluations to keep.
+struct RecordSettings {
+    std::optional<std::string> log_path;
+    std::vector<std::string> log_header;  // a new log: its header lines
+    bool log_resume = false;              // an existing log: the fields below
+    std::uint64_t log_keep_bytes = 0;
+    std::uint64_t log_check = 0;
+    std::size_t log_next = 1;
+    std::vector<double> replay;  // rows of the n coordinates and the value
+    bool keep_evaluations = false;
+};
+
 struct SearchInputs {
     DecodedArguments minimize;
+    RecordSettings record;
     SEXP frame = R_NilValue;
     SEXP names = R_NilValue;
     double fnscale = 1.0;
@@ -57,6 +80,10 @@ struct SearchRun {
     std::size_t failed_evaluation = 0;
     std::vector<double> failed_x;
     Held unusable_value;
+    std::size_t mismatch = 0;       // the replayed evaluation whose point differed
+    std::vector<double> kept;       // the evaluations kept, when asked for
+    std::string log_error;
+    std::optional<EvaluationLogWriter> log;
     std::exception_ptr fault;
 };
 
@@ -64,8 +91,26 @@ struct SearchRun {
 void run_search(SearchRun& run) noexcept {
     try {
         const SearchInputs& inputs = run.inputs;
+        const RecordSettings& record = inputs.record;
+        const std::size_t n = inputs.minimize.lower.size();
         ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
-        ScaledObjective scaled(ObjectiveFn(call), inputs.fnscale);
+        ObjectiveFn raw(call);
+        std::optional<LoggedObjective> logged;
+        if (run.log) {
+            logged.emplace(raw, *run.log);
+            raw = ObjectiveFn(*logged);
+        }
+        std::optional<ReplayedObjective> replayed;
+        if (!record.replay.empty()) {
+            replayed.emplace(raw, record.replay.data(), record.replay.size() / (n + 1));
+            raw = ObjectiveFn(*replayed);
+        }
+        std::optional<KeptEvaluations> kept;
+        if (record.keep_evaluations) {
+            kept.emplace(raw);
+            raw = ObjectiveFn(*kept);
+        }
+        ScaledObjective scaled(raw, inputs.fnscale);
         EvaluationWatch watch{ObjectiveFn(scaled)};
         std::optional<ObjectiveCall> reporter_call;
         std::optional<ProgressReport> report;
@@ -84,6 +129,9 @@ void run_search(SearchRun& run) noexcept {
         run.failed_evaluation = watch.failed_evaluation();
         run.failed_x = watch.failed_x();
         run.unusable_value = Held(call.unusable_value());
+        if (replayed) run.mismatch = replayed->mismatch();
+        if (kept) run.kept = kept->rows();
+        if (run.log && run.log->failed()) run.log_error = run.log->error();
     } catch (...) {
         run.fault = std::current_exception();
     }
@@ -151,7 +199,7 @@ Held encode_partial(const SearchRun& run, std::vector<LoopRecord> history, const
     return encode_partial_result(std::move(partial));
 }
 
-// list(status, result, evaluation, x, value, condition).
+// list(status, result, evaluation, x, value, condition, log_error, evaluations).
 Held encode_search(SearchRun& run) {
     SEXP condition = VECTOR_ELT(run.caught.get(), 0);
     Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
@@ -159,7 +207,7 @@ Held encode_search(SearchRun& run) {
     Held result;
     if (run.jump.held() || !outcome.ok()) {
         const bool interrupted = condition != R_NilValue && inherits_class(condition, "interrupt");
-        status = interrupted ? "interrupted" : "failed";
+        status = run.mismatch > 0 ? "mismatch" : interrupted ? "interrupted" : "failed";
         std::vector<LoopRecord> history =
             outcome.ok() ? std::move(outcome.value().history) : std::move(outcome.error().history);
         result = encode_partial(run, std::move(history), status);
@@ -167,22 +215,75 @@ Held encode_search(SearchRun& run) {
         result = encode_result(std::move(outcome).value());
     }
     const bool ended_early = std::string_view(status) != "completed";
-    Held list = new_vector(VECSXP, 6);
+    Held list = new_vector(VECSXP, 8);
     set_list_element(list.get(), 0, new_string(status).get());
     set_list_element(list.get(), 1, result.get());
     if (ended_early) {
-        const std::size_t evaluation = run.failed_evaluation > 0 ? run.failed_evaluation : run.completed + 1;
+        const std::size_t evaluation =
+            run.mismatch > 0 ? run.mismatch
+            : run.failed_evaluation > 0 ? run.failed_evaluation
+                                        : run.completed + 1;
         set_list_element(list.get(), 2, new_integer(static_cast<int>(evaluation)).get());
         set_list_element(list.get(), 3, doubles_of(run.failed_x).get());
         if (condition == R_NilValue) set_list_element(list.get(), 4, run.unusable_value.get());
         set_list_element(list.get(), 5, condition);
+        if (!run.log_error.empty()) set_list_element(list.get(), 6, new_string(run.log_error).get());
     }
-    set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition"});
+    if (run.inputs.record.keep_evaluations) set_list_element(list.get(), 7, doubles_of(run.kept).get());
+    set_names(list.get(),
+              {"status", "result", "evaluation", "x", "value", "condition", "log_error", "evaluations"});
     return list;
 }
 
+std::optional<std::string> optional_string(SEXP value) {
+    if (TYPEOF(value) != STRSXP || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING)
+        return std::nullopt;
+    return std::string(Rf_translateCharUTF8(STRING_ELT(value, 0)));
+}
+
+// list(log_path, log_header, log_keep_bytes, log_check, log_next, replay,
+// keep_evaluations), made by plexor()'s own R code.
+Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
+    const Failure bad{"the search's record settings are malformed"};
+    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 7) return bad;
+    RecordSettings settings;
+    const SEXP path = VECTOR_ELT(record, 0);
+    if (path != R_NilValue) {
+        settings.log_path = optional_string(path);
+        if (!settings.log_path) return bad;
+    }
+    const SEXP header = VECTOR_ELT(record, 1);
+    if (header != R_NilValue) {
+        if (TYPEOF(header) != STRSXP) return bad;
+        for (R_xlen_t i = 0; i < Rf_xlength(header); ++i)
+            settings.log_header.emplace_back(Rf_translateCharUTF8(STRING_ELT(header, i)));
+    }
+    const SEXP keep_bytes = VECTOR_ELT(record, 2);
+    if (keep_bytes != R_NilValue) {
+        if (TYPEOF(keep_bytes) != REALSXP || Rf_xlength(keep_bytes) != 1 || !(REAL(keep_bytes)[0] >= 0))
+            return bad;
+        settings.log_resume = true;
+        settings.log_keep_bytes = static_cast<std::uint64_t>(REAL(keep_bytes)[0]);
+        const auto check = optional_string(VECTOR_ELT(record, 3));
+        if (!check || !parse_log_check(*check, settings.log_check)) return bad;
+        const SEXP next = VECTOR_ELT(record, 4);
+        if (TYPEOF(next) != INTSXP || Rf_xlength(next) != 1 || INTEGER(next)[0] < 1) return bad;
+        settings.log_next = static_cast<std::size_t>(INTEGER(next)[0]);
+    }
+    const SEXP replay = VECTOR_ELT(record, 5);
+    if (replay != R_NilValue) {
+        if (TYPEOF(replay) != REALSXP || static_cast<std::size_t>(Rf_xlength(replay)) % (n + 1) != 0)
+            return bad;
+        settings.replay.assign(REAL(replay), REAL(replay) + Rf_xlength(replay));
+    }
+    const SEXP keep = VECTOR_ELT(record, 6);
+    if (TYPEOF(keep) != LGLSXP || Rf_xlength(keep) != 1 || LOGICAL(keep)[0] == NA_LOGICAL) return bad;
+    settings.keep_evaluations = LOGICAL(keep)[0] != 0;
+    return settings;
+}
+
 Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
-                                            SEXP reporter, SEXP report_every) {
+                                            SEXP reporter, SEXP report_every, SEXP record) {
     if (TYPEOF(arguments) != VECSXP ||
         static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
         return Failure{"the search's arguments must be a list of 15 elements"};
@@ -213,17 +314,28 @@ Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP nam
     if (!every) return Failure{every.error().message()};
     if (every.value() && *every.value() < 1) return Failure{"`report_every` must be positive"};
     inputs.report_every = every.value() ? static_cast<std::size_t>(*every.value()) : 0;
+    auto settings = decode_record(record, n);
+    if (!settings) return std::move(settings).error();
+    inputs.record = std::move(settings).value();
     return inputs;
 }
 
 WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
-                        SEXP report_every) {
-    Held holds[] = {Held(arguments), Held(frame), Held(names), Held(fnscale), Held(reporter),
-                    Held(report_every)};
-    auto inputs = decode_search(arguments, frame, names, fnscale, reporter, report_every);
+                        SEXP report_every, SEXP record) {
+    Held holds[] = {Held(arguments), Held(frame),        Held(names), Held(fnscale),
+                    Held(reporter),  Held(report_every), Held(record)};
+    auto inputs = decode_search(arguments, frame, names, fnscale, reporter, report_every, record);
     if (!inputs) return std::move(inputs).error();
 
     SearchRun run(inputs.value());
+    const RecordSettings& settings = inputs.value().record;
+    if (settings.log_path) {
+        run.log.emplace(settings.log_resume
+                            ? EvaluationLogWriter::resume(*settings.log_path, settings.log_keep_bytes,
+                                                          settings.log_check, settings.log_next)
+                            : EvaluationLogWriter::create(*settings.log_path, settings.log_header));
+        if (run.log->failed()) return Failure{run.log->error()};
+    }
     search_catching_conditions(run);
     Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
     // A refused configuration is the call's error, as for plexor_minimize.
@@ -237,10 +349,11 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
 }  // namespace plexor
 
 extern "C" SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
-                                    SEXP reporter, SEXP report_every) {
+                                    SEXP reporter, SEXP report_every, SEXP record) {
     return plexor::call_gate(
         [&] {
-            return plexor::search_work(arguments, frame, names, fnscale, reporter, report_every);
+            return plexor::search_work(arguments, frame, names, fnscale, reporter, report_every,
+                                       record);
         },
         "User function panicked: plexor_search");
 }

@@ -33,7 +33,7 @@ struct MinimizeError {
     // NonFiniteObjective: the records of the loops completed before the
     // failing evaluation (none when it came during the initial population),
     // so that a caller can report the work done.
-    std::vector<LoopRecord> history;
+    std::vector<LoopRecord> history{};
 
     static MinimizeError empty_bounds();
     static MinimizeError bounds_length_mismatch(std::size_t lower_length, std::size_t upper_length);

@@ -1,0 +1,107 @@
+#include "evaluation_log_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "log_format.h"
+
+namespace plexor {
+
+namespace {
+
+std::size_t count_fields(std::string_view line) {
+    // Column names may be quoted; numbers never are.
+    std::size_t fields = 1;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) ++fields;
+    }
+    return fields;
+}
+
+std::string line_error(const std::string& path, std::size_t line, const std::string& what) {
+    return "line " + std::to_string(line) + " of the evaluation log " + path + " " + what;
+}
+
+}  // namespace
+
+Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::string("cannot open the evaluation log ") + path + ": " + std::strerror(errno);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::string("cannot read the evaluation log ") + path;
+
+    EvaluationLogContents contents;
+    std::uint64_t check = log_check_start;
+    std::size_t line_number = 0;
+    std::size_t start = 0;
+    std::size_t fields = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        ++line_number;
+        if (end == std::string::npos) {
+            // No newline: the process died while writing this row.
+            contents.torn_tail = true;
+            break;
+        }
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view whole(text.data() + start, end + 1 - start);
+        start = end + 1;
+
+        if (contents.column_line.empty()) {
+            check = continue_log_check(check, whole);
+            if (!line.empty() && line.front() == '#') {
+                contents.comment_lines.emplace_back(line);
+                continue;
+            }
+            contents.column_line = std::string(line);
+            fields = count_fields(line);
+            if (fields < 4) return line_error(path, line_number, "must name its columns");
+            contents.columns = fields - 1;  // the check is not a number
+            contents.complete_bytes = start;
+            contents.last_check = check;
+            continue;
+        }
+
+        // evaluation, parameters, value, check
+        const std::size_t check_comma = line.rfind(',');
+        if (check_comma == std::string_view::npos || count_fields(line) != fields)
+            return line_error(path, line_number, "does not have " + std::to_string(fields) + " fields");
+        std::uint64_t written_check = 0;
+        if (!parse_log_check(line.substr(check_comma + 1), written_check))
+            return line_error(path, line_number, "has no valid check in its last field");
+        const std::string_view row = line.substr(0, check_comma);
+        check = continue_log_check(check, row);
+        if (check != written_check)
+            return line_error(path, line_number,
+                              "does not match its check: the log was changed after it was written");
+        std::size_t field_start = 0;
+        for (std::size_t column = 0; column < contents.columns; ++column) {
+            const std::size_t comma = row.find(',', field_start);
+            const std::string_view field =
+                row.substr(field_start, comma == std::string_view::npos ? row.size() - field_start
+                                                                        : comma - field_start);
+            double value = 0.0;
+            if (!parse_log_number(field, value))
+                return line_error(path, line_number, "has a field that is not a number");
+            contents.values.push_back(value);
+            field_start = comma + 1;
+        }
+        ++contents.rows;
+        if (contents.values[(contents.rows - 1) * contents.columns] !=
+            static_cast<double>(contents.rows))
+            return line_error(path, line_number, "does not hold evaluation " + std::to_string(contents.rows));
+        contents.complete_bytes = start;
+        contents.last_check = check;
+    }
+    if (contents.column_line.empty())
+        return std::string("the evaluation log ") + path + " has no line of column names";
+    return contents;
+}
+
+}  // namespace plexor
