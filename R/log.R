@@ -194,3 +194,32 @@ format_point_exact <- function(x) {
     }
     sprintf("(%s)", paste(shown, collapse = ", "))
 }
+
+# A log resumed with another objective would replay values that this `fn`
+# never gave, so `fn` is asked once, at the log's first point, and must give
+# the logged value bit for bit.
+check_logged_objective <- function(fn, frame, prepared, bounds, control) {
+    n <- length(bounds$lower)
+    first <- prepared$logged[1L, ]
+    x <- first[1L + seq_len(n)]
+    names(x) <- bounds$names
+    logged <- first[[n + 2L]]
+    # Called as the library calls it: fn(x, ...) in plexor()'s frame.
+    call <- as.call(list(fn, x, quote(...)))
+    value <- tryCatch(eval(call, frame), error = function(e) {
+        stop(sprintf(paste0("the log %s could not be checked: `fn` failed at ",
+                            "its first point, x = %s: %s"),
+                     control$log, format_point(x), conditionMessage(e)),
+             call. = FALSE)
+    })
+    same <- (is.double(value) || is.integer(value)) && length(value) == 1L &&
+        identical(as.double(unclass(value)), logged, num.eq = FALSE)
+    if (!same) {
+        stop(sprintf(paste0("the log %s was written with another objective: ",
+                            "`fn` gives %s at evaluation 1, x = %s, where the ",
+                            "log has %s; the log is left as it was"),
+                     control$log, paste(format(value, digits = 17), collapse = " "),
+                     format_point_exact(x), sprintf("%.17g", logged)),
+             call. = FALSE)
+    }
+}

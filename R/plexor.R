@@ -13,6 +13,9 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     check_counts_for_dimension(control, n)
     prepared <- prepare_record(control, bounds, control$seed)
     seed <- prepared$seed
+    if (prepared$replayed > 0L) {
+        check_logged_objective(fn, environment(), prepared, bounds, control)
+    }
 
     # The library calls fn(x, ...) in this frame, where `...` lives.
     raw <- run_search(fn, environment(), bounds, control, seed, prepared$record)
