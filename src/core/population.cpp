@@ -52,6 +52,18 @@ Result<InitialPopulation, MinimizeError> draw_initial_population(ObjectiveFn obj
     return initial;
 }
 
+std::vector<std::vector<double>> draw_initial_points(const Config& config,
+                                                     const std::vector<double>& lower,
+                                                     const std::vector<double>& upper,
+                                                     PortableRandom& random) {
+    const std::size_t target = std::min(population_size(config), config.max_evaluations);
+    std::vector<std::vector<double>> points;
+    points.reserve(target);
+    if (config.include_initial && target > 0) points.push_back(*config.initial_point);
+    while (points.size() < target) points.push_back(sample_uniform_point(random, lower, upper));
+    return points;
+}
+
 void sort_by_value(Population& population, SortBuffer& buffer) {
     const std::size_t size = population.size();
     // A key paired with its index never ties, so the plain sort of the pairs

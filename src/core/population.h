@@ -55,6 +55,15 @@ Result<InitialPopulation, MinimizeError> draw_initial_population(ObjectiveFn obj
                                                                  const std::vector<double>& upper,
                                                                  PortableRandom& random);
 
+// The points that `draw_initial_population` evaluates, in the same order and
+// from the same draws, drawn before any of them is evaluated: the initial
+// point first when included, then uniform points, min(complexes *
+// points_per_complex, max_evaluations) in all.
+std::vector<std::vector<double>> draw_initial_points(const Config& config,
+                                                     const std::vector<double>& lower,
+                                                     const std::vector<double>& upper,
+                                                     PortableRandom& random);
+
 // Scratch of the population sort, kept by the search so that the sort of
 // every loop allocates nothing.
 struct SortBuffer {

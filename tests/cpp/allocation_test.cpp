@@ -3,6 +3,7 @@
 // allocation functions of this test program.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "core/minimize.h"
 
 namespace {
-std::size_t allocation_count = 0;
+// Atomic: the replacement serves the whole test program, and other tests
+// allocate from several threads.
+std::atomic<std::size_t> allocation_count{0};
 }  // namespace
 
 void* operator new(std::size_t size) {

@@ -39,3 +39,12 @@ function(plexor_search_dump variant)
   target_compile_options(${target} PRIVATE ${PLEXOR_WARNINGS} -O1 -ffp-contract=off)
   target_link_libraries(${target} PRIVATE plexor_core_${variant})
 endfunction()
+
+# independent_dump_<variant>: the same for the table of independent-complex
+# searches, kept apart so that each table has its own recorded digest.
+function(plexor_independent_dump variant)
+  set(target independent_dump_${variant})
+  add_executable(${target} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/dump/independent_dump.cpp")
+  target_compile_options(${target} PRIVATE ${PLEXOR_WARNINGS} -O1 -ffp-contract=off)
+  target_link_libraries(${target} PRIVATE plexor_core_${variant})
+endfunction()
