@@ -115,6 +115,9 @@ test_that("the rows read as data: read.csv, plexor_read_log and the result itsel
 test_that("resume = TRUE without a log starts the search, and a failure says how to go on", {
   path <- tempfile(fileext = ".csv")
   fresh <- logged_search(path, resume = TRUE)
+  # Created with R's usual rights, and never through a link.
+  expect_identical(as.integer(file.info(path)$mode),
+                   bitwAnd(strtoi("666", 8L), bitwNot(as.integer(Sys.umask()))))
   expect_same_search(fresh, logged_search(tempfile(fileext = ".csv")))
 
   calls <- 0L
@@ -129,4 +132,9 @@ test_that("resume = TRUE without a log starts the search, and a failure says how
   expect_identical(nrow(plexor_read_log(failed_path)), 299L)
   resumed <- logged_search(failed_path, resume = TRUE)
   expect_same_search(resumed, fresh)
+
+  link <- tempfile(fileext = ".csv")
+  skip_if_not(file.symlink(tempfile(), link))
+  expect_error(logged_search(link), "is a symbolic link")
+  expect_error(logged_search(link, resume = TRUE), "is a symbolic link")
 })
