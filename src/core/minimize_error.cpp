@@ -1,6 +1,7 @@
 #include "minimize_error.h"
 
 #include "number_format.h"
+#include "simplex_position.h"
 
 namespace plexor {
 
@@ -43,6 +44,16 @@ MinimizeError MinimizeError::non_finite_objective(double value) {
     return error;
 }
 
+MinimizeError MinimizeError::simplex_out_of_reach(std::size_t simplex_size,
+                                                  std::size_t points_per_complex,
+                                                  std::size_t reachable) {
+    MinimizeError error{MinimizeErrorKind::SimplexOutOfReach};
+    error.first = simplex_size;
+    error.second = points_per_complex;
+    error.third = reachable;
+    return error;
+}
+
 std::string MinimizeError::message() const {
     switch (kind) {
         case MinimizeErrorKind::EmptyBounds:
@@ -60,6 +71,12 @@ std::string MinimizeError::message() const {
             return std::string("invalid PLEXOR configuration: ") + config_text;
         case MinimizeErrorKind::NonFiniteObjective:
             return "objective returned a non-finite value: " + format_plain(lower_value);
+        case MinimizeErrorKind::SimplexOutOfReach:
+            return "invalid PLEXOR configuration: simplex_size " + format_count(first) +
+                   " exceeds the " + format_count(third) +
+                   " positions that single-precision draws reach in a complex of " +
+                   format_count(second) + " points; points_per_complex up to " +
+                   format_count(kLargestComplexForEverySimplex) + " serves every simplex_size";
     }
     return "unknown minimisation error";
 }

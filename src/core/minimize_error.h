@@ -13,6 +13,7 @@ enum class MinimizeErrorKind {
     InvalidBounds,
     InvalidConfig,
     NonFiniteObjective,
+    SimplexOutOfReach,  // a configuration error with counts in its text
 };
 
 struct MinimizeError {
@@ -20,8 +21,11 @@ struct MinimizeError {
     // BoundsLengthMismatch: lengths of lower and upper.
     // InitialPointLength: length of the initial point and n.
     // InvalidBounds: the index in `first`.
+    // SimplexOutOfReach: simplex_size, points_per_complex and the positions
+    // that draws reach.
     std::size_t first = 0;
     std::size_t second = 0;
+    std::size_t third = 0;
     // InvalidBounds: lower[i] and upper[i]. NonFiniteObjective: the value in `lower_value`.
     double lower_value = 0.0;
     double upper_value = 0.0;
@@ -34,6 +38,9 @@ struct MinimizeError {
     static MinimizeError invalid_bounds(std::size_t index, double lower, double upper);
     static MinimizeError invalid_config(const char* text);
     static MinimizeError non_finite_objective(double value);
+    static MinimizeError simplex_out_of_reach(std::size_t simplex_size,
+                                              std::size_t points_per_complex,
+                                              std::size_t reachable);
 
     // The text that reaches the R user.
     std::string message() const;
