@@ -54,6 +54,24 @@ MinimizeError MinimizeError::simplex_out_of_reach(std::size_t simplex_size,
     return error;
 }
 
+MinimizeError MinimizeError::population_allocation(std::size_t points, std::size_t n,
+                                                   std::size_t bytes) {
+    MinimizeError error{MinimizeErrorKind::PopulationAllocation};
+    error.first = points;
+    error.second = n;
+    error.third = bytes;
+    return error;
+}
+
+MinimizeError MinimizeError::workspace_allocation(std::size_t points_per_complex,
+                                                  std::size_t points, std::size_t bytes) {
+    MinimizeError error{MinimizeErrorKind::WorkspaceAllocation};
+    error.first = points_per_complex;
+    error.second = points;
+    error.third = bytes;
+    return error;
+}
+
 std::string MinimizeError::message() const {
     switch (kind) {
         case MinimizeErrorKind::EmptyBounds:
@@ -77,6 +95,14 @@ std::string MinimizeError::message() const {
                    " positions that single-precision draws reach in a complex of " +
                    format_count(second) + " points; points_per_complex up to " +
                    format_count(kLargestComplexForEverySimplex) + " serves every simplex_size";
+        case MinimizeErrorKind::PopulationAllocation:
+            return "could not allocate the population of " + format_count(first) + " points of " +
+                   format_count(second) + (second == 1 ? " parameter (" : " parameters (") +
+                   format_bytes(third) + ")";
+        case MinimizeErrorKind::WorkspaceAllocation:
+            return "could not allocate the search's workspace for complexes of " +
+                   format_count(first) + " points and a population of " + format_count(second) +
+                   " points (" + format_bytes(third) + ")";
     }
     return "unknown minimisation error";
 }

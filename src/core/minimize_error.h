@@ -14,6 +14,8 @@ enum class MinimizeErrorKind {
     InvalidConfig,
     NonFiniteObjective,
     SimplexOutOfReach,  // a configuration error with counts in its text
+    PopulationAllocation,
+    WorkspaceAllocation,
 };
 
 struct MinimizeError {
@@ -22,7 +24,9 @@ struct MinimizeError {
     // InitialPointLength: length of the initial point and n.
     // InvalidBounds: the index in `first`.
     // SimplexOutOfReach: simplex_size, points_per_complex and the positions
-    // that draws reach.
+    // that draws reach. PopulationAllocation: points, parameters and bytes.
+    // WorkspaceAllocation: points per complex, points of the population and
+    // bytes.
     std::size_t first = 0;
     std::size_t second = 0;
     std::size_t third = 0;
@@ -41,6 +45,10 @@ struct MinimizeError {
     static MinimizeError simplex_out_of_reach(std::size_t simplex_size,
                                               std::size_t points_per_complex,
                                               std::size_t reachable);
+    static MinimizeError population_allocation(std::size_t points, std::size_t n,
+                                               std::size_t bytes);
+    static MinimizeError workspace_allocation(std::size_t points_per_complex,
+                                              std::size_t points, std::size_t bytes);
 
     // The text that reaches the R user.
     std::string message() const;
