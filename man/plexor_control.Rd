@@ -41,7 +41,10 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     \code{NULL}: \eqn{2n + 1} for \eqn{n} parameters.}
   \item{simplex_size}{the number of points of a complex that one evolution
     step works on, from 2 to \code{points_per_complex}. \code{NULL}:
-    \eqn{n + 1}.}
+    \eqn{n + 1}. Its points are drawn one at a time, and above 10032 points
+    per complex single-precision draws miss more than the last position of a
+    complex: a \code{simplex_size} short of the whole complex must then not
+    exceed the positions that the draws reach, a number the error gives.}
   \item{evolution_steps}{the number of evolution steps per complex in each
     loop, at least 1. \code{NULL}: \code{points_per_complex}.}
   \item{min_complexes}{the search drops one complex per loop until this many
