@@ -15,8 +15,14 @@ namespace {
 
 constexpr double failed = std::numeric_limits<double>::quiet_NaN();
 
-SEXP new_positional_call(SEXP fn) {
-    return run_unwind_protected([&] { return Rf_lang3(fn, R_NilValue, R_DotsSymbol); });
+// fn(<x>, ...), or fn(<x>) when the frame holds no `...` arguments: R then
+// has no `...` to look up at every call.
+SEXP new_positional_call(SEXP fn, SEXP frame) {
+    return run_unwind_protected([&] {
+        SEXP dots = Rf_findVarInFrame3(frame, R_DotsSymbol, TRUE);
+        const bool no_dots = dots == R_UnboundValue || dots == R_MissingArg || dots == R_NilValue;
+        return no_dots ? Rf_lang2(fn, R_NilValue) : Rf_lang3(fn, R_NilValue, R_DotsSymbol);
+    });
 }
 
 struct Evaluation {
@@ -63,7 +69,7 @@ bool evaluate_jumped(Evaluation* evaluation, SEXP token) {
 }  // namespace
 
 ObjectiveCall::ObjectiveCall(SEXP fn, SEXP frame, SEXP names, HeldJump& jump)
-    : call_(new_positional_call(fn)),
+    : call_(new_positional_call(fn, frame)),
       unusable_(run_unwind_protected([] { return Rf_allocVector(VECSXP, 1); })),
       frame_(frame),
       names_(names),
