@@ -15,72 +15,11 @@
 
 #include "core/independent_search.h"
 #include "core/stream_seed.h"
+#include "dump_support.h"
 
 namespace {
 
-using plexor::SearchOptions;
-
-// FNV-1a over the bit patterns of everything the core hands to the objective.
-struct Digest {
-    std::uint64_t state = 1469598103934665603ull;
-    std::size_t calls = 0;
-    void add(std::uint64_t bits) {
-        for (int byte = 0; byte < 8; ++byte) {
-            state ^= (bits >> (8 * byte)) & 0xffu;
-            state *= 1099511628211ull;
-        }
-    }
-    void add(double value) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        add(bits);
-    }
-};
-
-using Formula = std::function<double(const double*, std::size_t)>;
-
-double sphere(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += x[i] * x[i];
-    return sum;
-}
-
-double rosenbrock(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double a = x[i + 1] - x[i] * x[i];
-        const double b = 1.0 - x[i];
-        sum += 100.0 * a * a + b * b;
-    }
-    return n == 1 ? (1.0 - x[0]) * (1.0 - x[0]) : sum;
-}
-
-// Plateaus: many equal values, so the order of ties, and with it the
-// interleaving of the merged complexes, is exercised.
-double steps(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += std::floor(std::fabs(x[i]));
-    return sum;
-}
-
-// Only signed zeros and small integers: totalOrder puts -0 before +0.
-double signed_zero(const double* x, std::size_t n) {
-    const double level = std::floor(std::fabs(x[0]) * 0.5);
-    if (level == 0.0) return n > 1 && x[1] < 0.0 ? -0.0 : 0.0;
-    return level;
-}
-
-struct Problem {
-    const char* name;
-    Formula formula;
-    double low;
-    double high;
-};
-
-struct Variant {
-    const char* name;
-    std::function<void(SearchOptions&, std::size_t n)> apply;
-};
+using namespace dump;
 
 SearchOptions base_options() {
     SearchOptions options;
@@ -93,32 +32,13 @@ SearchOptions base_options() {
     return options;
 }
 
-std::string hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
-}
-
-std::string hex_vector(const std::vector<double>& values) {
-    std::string text;
-    for (double value : values) text += " " + hex(value);
-    return text;
-}
-
 void run(const std::string& name, const Formula& formula, const std::vector<double>& lower,
          const std::vector<double>& upper, const SearchOptions& options,
          std::size_t fail_at_call = 0, double failure = 0.0) {
-    Digest digest;
-    auto objective = [&](const double* x, std::size_t n) {
-        ++digest.calls;
-        for (std::size_t i = 0; i < n; ++i) digest.add(x[i]);
-        if (digest.calls == fail_at_call) return failure;
-        return formula(x, n);
-    };
+    DigestedObjective objective{formula, fail_at_call, failure, {}};
     auto result =
         plexor::minimize_independent(plexor::ObjectiveFn(objective), lower, upper, options);
-    std::printf("case %s calls %zu digest %016" PRIx64 "\n", name.c_str(), digest.calls,
-                digest.state);
+    print_case(name, objective.digest);
     if (!result) {
         std::printf("  error %s\n", result.error().message().c_str());
         return;
@@ -126,15 +46,8 @@ void run(const std::string& name, const Formula& formula, const std::vector<doub
     const plexor::IndependentOutcome& ended = result.value();
     const plexor::MinimizeOutcome& outcome = ended.outcome;
     if (ended.failure) std::printf("  failed %s\n", ended.failure->message().c_str());
-    std::printf("  %s evaluations %zu loops %zu best_f %s best_x%s\n",
-                ended.completed() ? plexor::termination_name(outcome.termination) : "ended_early",
-                outcome.evaluations, outcome.loops, hex(outcome.best_f).c_str(),
-                hex_vector(outcome.best_x).c_str());
-    for (const plexor::LoopRecord& record : outcome.history) {
-        std::printf("  %zu %zu %zu %s %s %s%s\n", record.loop_index, record.evaluations,
-                    record.complexes, hex(record.best_f).c_str(), hex(record.worst_f).c_str(),
-                    hex(record.geometric_range).c_str(), hex_vector(record.best_x).c_str());
-    }
+    print_outcome(
+        ended.completed() ? plexor::termination_name(outcome.termination) : "ended_early", outcome);
 }
 
 void dump_stream_seeds() {

@@ -13,90 +13,11 @@
 
 #include "core/minimize.h"
 #include "core/random.h"
+#include "dump_support.h"
 
 namespace {
 
-using plexor::SearchOptions;
-
-// FNV-1a over the bit patterns of everything the core hands to the objective.
-struct Digest {
-    std::uint64_t state = 1469598103934665603ull;
-    std::size_t calls = 0;
-    void add(std::uint64_t bits) {
-        for (int byte = 0; byte < 8; ++byte) {
-            state ^= (bits >> (8 * byte)) & 0xffu;
-            state *= 1099511628211ull;
-        }
-    }
-    void add(double value) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        add(bits);
-    }
-};
-
-using Formula = std::function<double(const double*, std::size_t)>;
-
-double sphere(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += x[i] * x[i];
-    return sum;
-}
-
-double rosenbrock(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const double a = x[i + 1] - x[i] * x[i];
-        const double b = 1.0 - x[i];
-        sum += 100.0 * a * a + b * b;
-    }
-    return n == 1 ? (1.0 - x[0]) * (1.0 - x[0]) : sum;
-}
-
-double rastrigin(const double* x, std::size_t n) {
-    double sum = 10.0 * static_cast<double>(n);
-    for (std::size_t i = 0; i < n; ++i) sum += x[i] * x[i] - 10.0 * std::cos(6.283185307179586 * x[i]);
-    return sum;
-}
-
-// Plateaus: many equal values, so the order of ties is exercised.
-double steps(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += std::floor(std::fabs(x[i]));
-    return sum;
-}
-
-// Only signed zeros and small integers: totalOrder puts -0 before +0.
-double signed_zero(const double* x, std::size_t n) {
-    const double level = std::floor(std::fabs(x[0]) * 0.5);
-    if (level == 0.0) return n > 1 && x[1] < 0.0 ? -0.0 : 0.0;
-    return level;
-}
-
-// Finite for every input, infinities and NaN included.
-double squashed(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += std::isnan(x[i]) ? 2.0 : std::atan(x[i]);
-    return sum;
-}
-
-double scaled_sphere(const double* x, std::size_t n) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) sum += (x[i] * 1e-200) * (x[i] * 1e-200);
-    return sum;
-}
-
-struct Problem {
-    const char* name;
-    Formula formula;
-    double low;
-    double high;
-};
-
-struct Variant {
-    const char* name;
-    std::function<void(SearchOptions&, std::size_t n)> apply;
-};
+using namespace dump;
 
 SearchOptions base_options() {
     SearchOptions options;
@@ -109,44 +30,18 @@ SearchOptions base_options() {
     return options;
 }
 
-std::string hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
-}
-
-std::string hex_vector(const std::vector<double>& values) {
-    std::string text;
-    for (double value : values) text += " " + hex(value);
-    return text;
-}
-
 void run(const std::string& name, const Formula& formula, const std::vector<double>& lower,
          const std::vector<double>& upper, const SearchOptions& options,
          std::size_t fail_at_call = 0, double failure = 0.0) {
-    Digest digest;
-    auto objective = [&](const double* x, std::size_t n) {
-        ++digest.calls;
-        for (std::size_t i = 0; i < n; ++i) digest.add(x[i]);
-        if (digest.calls == fail_at_call) return failure;
-        return formula(x, n);
-    };
+    DigestedObjective objective{formula, fail_at_call, failure, {}};
     auto result = plexor::minimize(plexor::ObjectiveFn(objective), lower, upper, options);
-    std::printf("case %s calls %zu digest %016" PRIx64 "\n", name.c_str(), digest.calls,
-                digest.state);
+    print_case(name, objective.digest);
     if (!result) {
         std::printf("  error %s\n", result.error().message().c_str());
         return;
     }
     const plexor::MinimizeOutcome& outcome = result.value();
-    std::printf("  %s evaluations %zu loops %zu best_f %s best_x%s\n",
-                plexor::termination_name(outcome.termination), outcome.evaluations,
-                outcome.loops, hex(outcome.best_f).c_str(), hex_vector(outcome.best_x).c_str());
-    for (const plexor::LoopRecord& record : outcome.history) {
-        std::printf("  %zu %zu %zu %s %s %s%s\n", record.loop_index, record.evaluations,
-                    record.complexes, hex(record.best_f).c_str(), hex(record.worst_f).c_str(),
-                    hex(record.geometric_range).c_str(), hex_vector(record.best_x).c_str());
-    }
+    print_outcome(plexor::termination_name(outcome.termination), outcome);
 }
 
 void dump_generator_streams() {
