@@ -104,6 +104,8 @@ test_that("the best point starts as the initial point when the budget allows one
 # machine has less than that. Elsewhere the reservation may be granted and the
 # search would fill memory point by point, so the test is skipped there.
 refuses_64_gib <- function() {
+  # AddressSanitizer ends the process on a failed `new` instead of throwing.
+  if (grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)) return(FALSE)
   overcommit <- "/proc/sys/vm/overcommit_memory"
   if (!file.exists(overcommit) || identical(readLines(overcommit), "1")) return(FALSE)
   info <- readLines("/proc/meminfo")
