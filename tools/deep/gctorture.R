@@ -111,9 +111,11 @@ add_case("plexor: search with names and ...",
          quote(unclass(plexor(function(p, s) sum((p - s)^2), lower = c(a = -1, b = -1), upper = c(1, 1),
                               s = 0.25, control = plexor_control(seed = 6, max_evaluations = 80)))[
            c("par", "value", "counts", "iterations", "termination", "history")]))
+# The reports' elapsed times differ between the runs, so they are left out.
 add_case("plexor: maximisation with a trace",
-         quote(utils::capture.output(plexor(function(p) -sum(p^2), -1, c(1, 1), control = plexor_control(
-           seed = 6, max_evaluations = 60, fnscale = -1, trace = TRUE, report_every = 20)))))
+         quote(sub("\\([0-9.]+ s\\)", "", utils::capture.output(plexor(
+           function(p) -sum(p^2), -1, c(1, 1), control = plexor_control(
+             seed = 6, max_evaluations = 60, fnscale = -1, trace = TRUE, report_every = 20))))))
 plexor_failure_case <- function(failing_value) {
   bquote(tryCatch(
     plexor(function(p) if (p[[1]] > 0.6) .(failing_value) else sum(p^2), c(a = -1, b = -1), c(1, 1),
