@@ -15,7 +15,7 @@ deps:
 
 build:
 	mkdir -p $(BUILD)
-	cd $(BUILD) && R CMD build --no-build-vignettes --no-manual $(CURDIR) >/dev/null
+	cd $(BUILD) && R CMD build --no-manual $(CURDIR) >/dev/null
 	@echo "built $(TARBALL)"
 
 install: deps build

@@ -14,6 +14,10 @@ need_pkg cmake
 need_pkg libgtest-dev
 need_pkg clang
 need_pkg r-cran-testthat
+# The vignette: knitr and rmarkdown build it, pandoc renders it.
+need_pkg r-cran-knitr
+need_pkg r-cran-rmarkdown
+need_pkg pandoc
 for extra in ${PLEXOR_EXTRA_PACKAGES:-}; do need_pkg "$extra"; done
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -31,4 +35,10 @@ fi
 if ! Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' >/dev/null 2>&1; then
     echo "install-deps: installing testthat from CRAN"
     Rscript -e 'install.packages("testthat", repos = "https://cloud.r-project.org")'
+fi
+
+# airGR, whose model and data the vignette calibrates, comes from CRAN only.
+if ! Rscript -e 'quit(status = !requireNamespace("airGR", quietly = TRUE))' >/dev/null 2>&1; then
+    echo "install-deps: installing airGR from CRAN"
+    Rscript -e 'install.packages("airGR", repos = "https://cloud.r-project.org")'
 fi
