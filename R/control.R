@@ -16,7 +16,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            simplex_size = NULL, evolution_steps = NULL,
                            min_complexes = NULL, seed = NULL, fnscale = 1,
                            trace = FALSE, report_every = NULL, log = NULL,
-                           resume = FALSE, keep_evaluations = FALSE) {
+                           resume = FALSE, keep_evaluations = FALSE,
+                           nonfinite = c("stop", "worst")) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -37,7 +38,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         report_every = as_optional_count(report_every, "report_every", 1),
         log = as_log_path(log),
         resume = as_flag(resume, "resume"),
-        keep_evaluations = as_flag(keep_evaluations, "keep_evaluations")
+        keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
+        nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst"))
     )
     if (control$resume && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
@@ -298,6 +300,19 @@ as_fnscale <- function(value) {
                      describe_value(value)), call. = FALSE)
     }
     as.double(value)
+}
+
+# One of `choices`; the whole vector of choices (the default) is the first.
+as_choice <- function(value, name, choices) {
+    if (identical(value, choices)) {
+        return(choices[[1L]])
+    }
+    if (!is.character(value) || length(value) != 1L || !value %in% choices) {
+        stop(sprintf("`%s` must be one of %s, not %s", name,
+                     paste0("\"", choices, "\"", collapse = ", "),
+                     describe_value(value)), call. = FALSE)
+    }
+    value
 }
 
 # A path exactly as the user gave it, but for a leading "~".

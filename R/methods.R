@@ -9,6 +9,10 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
                 x$control$max_evaluations, x$iterations,
                 if (x$iterations == 1L) "" else "s"))
     cat(sprintf("Stopped:    %s\n", x$message))
+    if (identical(x$control$nonfinite, "worst")) {
+        cat(sprintf("Non-finite: %d evaluation%s counted as the worst value\n",
+                    x$nonfinite %||% 0L, if (identical(x$nonfinite, 1L)) "" else "s"))
+    }
     cat("Best point:\n")
     print(x$par, digits = digits, ...)
     cat(sprintf("Seed:       %d\n", x$seed))
@@ -38,6 +42,7 @@ summary.plexor <- function(object, ...) {
         value = object$value,
         initial_value = from_history("best_f", 1L),
         counts = object$counts,
+        nonfinite = object$nonfinite %||% 0L,
         iterations = object$iterations,
         termination = object$termination,
         message = object$message,
@@ -47,7 +52,8 @@ summary.plexor <- function(object, ...) {
         geometric_range = from_history("geometric_range", last),
         settings = c(resolve_counts(object$control, n),
                      object$control[c("max_evaluations", "kstop", "pcento",
-                                      "parameter_epsilon", "fnscale")]),
+                                      "parameter_epsilon", "fnscale",
+                                      "nonfinite")]),
         seed = object$seed
     ), class = "summary.plexor")
 }
@@ -66,9 +72,14 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
                 x$counts, s$max_evaluations, x$iterations,
                 if (x$iterations == 1L) "" else "s", x$termination,
                 x$message))
-    cat(sprintf("Best value: %s (best of the initial population: %s)\n\n",
+    cat(sprintf("Best value: %s (best of the initial population: %s)\n",
                 format(x$value, digits = digits),
                 format(x$initial_value, digits = digits)))
+    if (identical(s$nonfinite, "worst")) {
+        cat(sprintf("Non-finite values: %d, counted as worse than every finite value\n",
+                    x$nonfinite))
+    }
+    cat("\n")
     cat("Parameters:\n")
     parameters <- x$parameters
     if (!any(nzchar(parameters$note))) {

@@ -22,8 +22,16 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     if (identical(raw$status, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
+    if (identical(raw$status, "all_nonfinite")) {
+        stop(sprintf(paste0("every point of the initial population (%d ",
+                            "evaluations) gave a value that is not a finite ",
+                            "number: there is nothing to search from; check ",
+                            "`fn` and the bounds"), raw$evaluation),
+             call. = FALSE)
+    }
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
     result$log <- control$log
+    result$nonfinite <- raw$nonfinite
     if (control$keep_evaluations) {
         result$evaluations <- evaluations_frame(raw$evaluations, bounds, control)
     }
@@ -60,7 +68,8 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
     }
     tryCatch(
         .Call(wrap__plexor_search, arguments, frame, bounds$names,
-              control$fnscale, reporter, report_every, record),
+              control$fnscale, reporter, report_every, record,
+              identical(control$nonfinite, "worst")),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 
@@ -305,6 +314,13 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
     ), class = "plexor")
 }
 
+# With nonfinite = "worst" a non-finite value takes the largest double in the
+# search; the history shows it as what it stands for.
+shown_worst <- function(values) {
+    values[values == .Machine$double.xmax] <- Inf
+    values
+}
+
 history_frame <- function(history, par_names, fnscale, n) {
     rows <- length(history$loop_index)
     # A search that `fn` ended during the initial population has no rows.
@@ -316,7 +332,7 @@ history_frame <- function(history, par_names, fnscale, n) {
         evaluations = history$evaluations,
         complexes = history$complexes,
         best_f = history$best_f * fnscale,
-        worst_f = history$worst_f * fnscale,
+        worst_f = shown_worst(history$worst_f) * fnscale,
         geometric_range = history$geometric_range)
     frame <- cbind(loops, as.data.frame(best_x, optional = TRUE))
     names(frame) <- make.unique(names(frame))

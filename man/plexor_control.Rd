@@ -13,7 +13,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                points_per_complex = NULL, simplex_size = NULL,
                evolution_steps = NULL, min_complexes = NULL, seed = NULL,
                fnscale = 1, trace = FALSE, report_every = NULL, log = NULL,
-               resume = FALSE, keep_evaluations = FALSE)
+               resume = FALSE, keep_evaluations = FALSE,
+               nonfinite = c("stop", "worst"))
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -75,9 +76,29 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     is \eqn{8(n + 1)} bytes, per evaluation: 8 MB for 100 000 evaluations of
     9 parameters. A search with a \code{log} can read them from the log
     instead.}
+  \item{nonfinite}{what a value of \code{fn} that is not a finite number
+    (\code{NA}, \code{NaN}, an infinity, or anything but one number) does.
+    \code{"stop"}, the default: it ends the search with an error, as a
+    failing \code{fn} does. \code{"worst"}: it counts as worse than every
+    finite value, and the search goes on; for models that cannot be run in
+    some corners of the parameter space (an unstable solver, an empty
+    store). An error raised by \code{fn} still ends the search. See Details.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
+  \emph{Non-finite values.} With \code{nonfinite = "worst"}, the search
+  gives such a value the largest finite double (about \eqn{1.8 \times
+  10^{308}}) in place of \code{fn}'s value divided by \code{fnscale}. So it
+  ranks after every finite value, ties between such values keep their
+  order, and the statistics and stopping tests work on finite numbers as
+  always; a search is as reproducible as any other. The result's
+  \code{nonfinite} counts these evaluations, \code{print} and
+  \code{summary} report it, the history shows the worst value of a
+  population that holds one as \code{Inf}, and the log and the kept
+  evaluations hold the values \code{fn} returned. An initial population
+  without a single finite value is an error: there is nothing to search
+  from.
+
   \emph{Evaluation logs.} With \code{log = path}, every evaluation whose
   value the search uses is appended to \code{path} as one CSV row
   (\code{evaluation}, one column per parameter, the \code{value} \code{fn}

@@ -5,6 +5,7 @@
 
 #include <Rinternals.h>
 
+#include "core/objective.h"
 #include "protection_registry.h"
 #include "unwind_protect.h"
 
@@ -16,7 +17,13 @@ public:
 
     SEXP token() const noexcept { return token_.get(); }
     bool held() const noexcept { return held_; }
-    void hold() noexcept { held_ = true; }
+    // A held jump is also a request to end the search, which the layers of
+    // the objective see through stop().
+    void hold() noexcept {
+        held_ = true;
+        stop_.requested = true;
+    }
+    StopFlag& stop() noexcept { return stop_; }
 
     // Never returns. The caller's frame must own nothing that needs destroying.
     [[noreturn]] void continue_jump() const { R_ContinueUnwind(token_.get()); }
@@ -24,6 +31,7 @@ public:
 private:
     Held token_;
     bool held_ = false;
+    StopFlag stop_;
 };
 
 }  // namespace plexor

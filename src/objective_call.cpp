@@ -79,7 +79,9 @@ ObjectiveCall::ObjectiveCall(SEXP fn, SEXP frame, SEXP names, HeldJump& jump)
 }
 
 double ObjectiveCall::operator()(const double* x, std::size_t n) noexcept {
-    if (jump_.held()) return failed;  // a held jump must be continued, not joined by another
+    // After a stop request fn is not called again: a held jump must be
+    // continued, not joined by another.
+    if (jump_.stop().requested) return failed;
     try {
         return with_r_api_lock([&] {
             Evaluation evaluation{call_.get(), frame_, names_, unusable_.get(), x, n, failed};

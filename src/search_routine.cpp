@@ -3,9 +3,12 @@
 // unusable value, an interrupt) still returns the work done.
 //
 // The stack, as the core calls it (the layers in brackets only when asked for):
-//   [ProgressReport] -> EvaluationWatch -> ScaledObjective -> [KeptEvaluations]
-//   -> [ReplayedObjective] -> [LoggedObjective] -> ObjectiveCall
+//   [ProgressReport] -> EvaluationWatch -> [NonFiniteAsWorst] -> ScaledObjective
+//   -> [KeptEvaluations] -> [ReplayedObjective] -> [LoggedObjective] -> ObjectiveCall
+// A layer that must end the search raises the stop flag of the run's
+// HeldJump and returns NaN; the layers above pass it on untouched.
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -22,6 +25,9 @@
 #include "core/log_format.h"
 #include "core/logged_objective.h"
 #include "core/minimize.h"
+#include "core/nonfinite_as_worst.h"
+#include "core/options.h"
+#include "core/population.h"
 #include "core/replayed_objective.h"
 #include "core/scaled_objective.h"
 #include "decode.h"
@@ -61,6 +67,7 @@ struct SearchInputs {
     double fnscale = 1.0;
     SEXP reporter = R_NilValue;
     std::size_t report_every = 0;  // 0: no progress reports
+    bool nonfinite_worst = false;  // non-finite values count as the worst, not as failures
 };
 
 // What a search leaves behind, whichever way it ended.
@@ -81,11 +88,22 @@ struct SearchRun {
     std::vector<double> failed_x;
     Held unusable_value;
     std::size_t mismatch = 0;       // the replayed evaluation whose point differed
+    std::size_t nonfinite = 0;      // evaluations whose value counted as the worst
+    bool all_initial_nonfinite = false;
     std::vector<double> kept;       // the evaluations kept, when asked for
     std::string log_error;
     std::optional<EvaluationLogWriter> log;
     std::exception_ptr fault;
 };
+
+// The evaluations of the initial population: the whole population, or the
+// budget when it is smaller. Options that do not resolve give 0, and the
+// search then refuses them before any evaluation.
+std::size_t initial_population_size(const DecodedArguments& minimize) {
+    auto config = resolve_config(minimize.options, minimize.lower, minimize.upper);
+    if (!config) return 0;
+    return std::min(population_size(config.value()), config.value().max_evaluations);
+}
 
 // One whole search; every layer is made and destroyed here.
 void run_search(SearchRun& run) noexcept {
@@ -93,25 +111,33 @@ void run_search(SearchRun& run) noexcept {
         const SearchInputs& inputs = run.inputs;
         const RecordSettings& record = inputs.record;
         const std::size_t n = inputs.minimize.lower.size();
+        StopFlag& stop = run.jump.stop();
+        const bool worst = inputs.nonfinite_worst;
         ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
         ObjectiveFn raw(call);
         std::optional<LoggedObjective> logged;
         if (run.log) {
-            logged.emplace(raw, *run.log);
+            logged.emplace(raw, *run.log, stop, worst);
             raw = ObjectiveFn(*logged);
         }
         std::optional<ReplayedObjective> replayed;
         if (!record.replay.empty()) {
-            replayed.emplace(raw, record.replay.data(), record.replay.size() / (n + 1));
+            replayed.emplace(raw, record.replay.data(), record.replay.size() / (n + 1), stop);
             raw = ObjectiveFn(*replayed);
         }
         std::optional<KeptEvaluations> kept;
         if (record.keep_evaluations) {
-            kept.emplace(raw);
+            kept.emplace(raw, stop, worst);
             raw = ObjectiveFn(*kept);
         }
         ScaledObjective scaled(raw, inputs.fnscale);
-        EvaluationWatch watch{ObjectiveFn(scaled)};
+        ObjectiveFn minimised(scaled);
+        std::optional<NonFiniteAsWorst> as_worst;
+        if (worst) {
+            as_worst.emplace(minimised, stop, initial_population_size(inputs.minimize));
+            minimised = ObjectiveFn(*as_worst);
+        }
+        EvaluationWatch watch{minimised};
         std::optional<ObjectiveCall> reporter_call;
         std::optional<ProgressReport> report;
         ObjectiveFn objective(watch);
@@ -130,6 +156,10 @@ void run_search(SearchRun& run) noexcept {
         run.failed_x = watch.failed_x();
         run.unusable_value = Held(call.unusable_value());
         if (replayed) run.mismatch = replayed->mismatch();
+        if (as_worst) {
+            run.nonfinite = as_worst->nonfinite();
+            run.all_initial_nonfinite = as_worst->all_initial_nonfinite();
+        }
         if (kept) run.kept = kept->rows();
         if (run.log && run.log->failed()) run.log_error = run.log->error();
     } catch (...) {
@@ -207,7 +237,10 @@ Held encode_search(SearchRun& run) {
     Held result;
     if (run.jump.held() || !outcome.ok()) {
         const bool interrupted = condition != R_NilValue && inherits_class(condition, "interrupt");
-        status = run.mismatch > 0 ? "mismatch" : interrupted ? "interrupted" : "failed";
+        status = run.mismatch > 0               ? "mismatch"
+                 : run.all_initial_nonfinite ? "all_nonfinite"
+                 : interrupted               ? "interrupted"
+                                             : "failed";
         std::vector<LoopRecord> history =
             outcome.ok() ? std::move(outcome.value().history) : std::move(outcome.error().history);
         result = encode_partial(run, std::move(history), status);
@@ -215,7 +248,7 @@ Held encode_search(SearchRun& run) {
         result = encode_result(std::move(outcome).value());
     }
     const bool ended_early = std::string_view(status) != "completed";
-    Held list = new_vector(VECSXP, 8);
+    Held list = new_vector(VECSXP, 9);
     set_list_element(list.get(), 0, new_string(status).get());
     set_list_element(list.get(), 1, result.get());
     if (ended_early) {
@@ -230,8 +263,9 @@ Held encode_search(SearchRun& run) {
         if (!run.log_error.empty()) set_list_element(list.get(), 6, new_string(run.log_error).get());
     }
     if (run.inputs.record.keep_evaluations) set_list_element(list.get(), 7, doubles_of(run.kept).get());
-    set_names(list.get(),
-              {"status", "result", "evaluation", "x", "value", "condition", "log_error", "evaluations"});
+    set_list_element(list.get(), 8, new_integer(static_cast<int>(run.nonfinite)).get());
+    set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
+                           "evaluations", "nonfinite"});
     return list;
 }
 
@@ -283,7 +317,8 @@ Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
 }
 
 Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
-                                            SEXP reporter, SEXP report_every, SEXP record) {
+                                            SEXP reporter, SEXP report_every, SEXP record,
+                                            SEXP nonfinite_worst) {
     if (TYPEOF(arguments) != VECSXP ||
         static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
         return Failure{"the search's arguments must be a list of 15 elements"};
@@ -317,14 +352,18 @@ Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP nam
     auto settings = decode_record(record, n);
     if (!settings) return std::move(settings).error();
     inputs.record = std::move(settings).value();
+    auto worst = decode_logical(nonfinite_worst);
+    if (!worst) return Failure{worst.error().message()};
+    inputs.nonfinite_worst = worst.value();
     return inputs;
 }
 
 WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
-                        SEXP report_every, SEXP record) {
-    Held holds[] = {Held(arguments), Held(frame),        Held(names), Held(fnscale),
-                    Held(reporter),  Held(report_every), Held(record)};
-    auto inputs = decode_search(arguments, frame, names, fnscale, reporter, report_every, record);
+                        SEXP report_every, SEXP record, SEXP nonfinite_worst) {
+    Held holds[] = {Held(arguments), Held(frame),        Held(names),  Held(fnscale),
+                    Held(reporter),  Held(report_every), Held(record), Held(nonfinite_worst)};
+    auto inputs = decode_search(arguments, frame, names, fnscale, reporter, report_every, record,
+                                nonfinite_worst);
     if (!inputs) return std::move(inputs).error();
 
     SearchRun run(inputs.value());
@@ -349,11 +388,12 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
 }  // namespace plexor
 
 extern "C" SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
-                                    SEXP reporter, SEXP report_every, SEXP record) {
+                                    SEXP reporter, SEXP report_every, SEXP record,
+                                    SEXP nonfinite_worst) {
     return plexor::call_gate(
         [&] {
             return plexor::search_work(arguments, frame, names, fnscale, reporter, report_every,
-                                       record);
+                                       record, nonfinite_worst);
         },
         "User function panicked: plexor_search");
 }

@@ -29,4 +29,12 @@ private:
     double (*call_)(void*, const double*, std::size_t);
 };
 
+// Set by a layer of the objective that must end the search (an interrupt,
+// a failing R call, a log that cannot be written or does not match): it then
+// returns NaN, and the layers above pass that NaN on untouched, so that the
+// core ends the search at this evaluation.
+struct StopFlag {
+    bool requested = false;
+};
+
 }  // namespace plexor

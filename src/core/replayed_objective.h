@@ -17,14 +17,16 @@ class ReplayedObjective {
 public:
     // `rows` holds `count` rows of n coordinates and the value, row by row,
     // and must outlive the search.
-    ReplayedObjective(ObjectiveFn inner, const double* rows, std::size_t count) noexcept
-        : inner_(inner), rows_(rows), count_(count) {}
+    ReplayedObjective(ObjectiveFn inner, const double* rows, std::size_t count,
+                      StopFlag& stop) noexcept
+        : inner_(inner), rows_(rows), count_(count), stop_(stop) {}
 
     double operator()(const double* x, std::size_t n) {
         if (next_ == count_) return inner_(x, n);
         const double* row = rows_ + next_ * (n + 1);
         if (std::memcmp(row, x, n * sizeof(double)) != 0) {
             mismatch_ = next_ + 1;
+            stop_.requested = true;
             return std::numeric_limits<double>::quiet_NaN();
         }
         ++next_;
@@ -40,6 +42,7 @@ private:
     ObjectiveFn inner_;
     const double* rows_;
     std::size_t count_;
+    StopFlag& stop_;
     std::size_t next_ = 0;
     std::size_t mismatch_ = 0;
 };
