@@ -5,7 +5,7 @@ test_that("exactly the three .Call routines and the R code's own routines are re
                                    "wrap__make_plexor_wrappers", "wrap__plexor_search",
                                    "wrap__read_evaluation_log"))
   expect_identical(vapply(calls, function(r) r$numParameters, integer(1), USE.NAMES = FALSE),
-                   c(15L, 0L, 2L, 7L, 1L))
+                   c(15L, 0L, 2L, 8L, 1L))
   expect_length(routines$.C, 0)
   expect_length(routines$.Fortran, 0)
   expect_length(routines$.External, 0)
