@@ -27,7 +27,8 @@ log_settings <- function(bounds, control, seed) {
       kstop = count(control$kstop),
       pcento = numbers(control$pcento),
       parameter_epsilon = numbers(control$parameter_epsilon),
-      fnscale = numbers(control$fnscale))
+      fnscale = numbers(control$fnscale),
+      parallel = if (isTRUE(control$parallel)) "TRUE" else "FALSE")
 }
 
 log_header <- function(settings, par_names) {
@@ -94,6 +95,7 @@ log_settings_list <- function(header) {
     for (name in c("pcento", "parameter_epsilon", "fnscale")) {
         settings[name] <- list(numbers(header[name]))
     }
+    settings$parallel <- identical(unname(header["parallel"]), "TRUE")
     settings
 }
 

@@ -14,6 +14,7 @@ need_pkg cmake
 need_pkg libgtest-dev
 need_pkg clang
 need_pkg r-cran-testthat
+need_pkg r-cran-cli
 for extra in ${PLEXOR_EXTRA_PACKAGES:-}; do need_pkg "$extra"; done
 
 if [ ${#missing[@]} -gt 0 ]; then
