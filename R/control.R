@@ -93,16 +93,113 @@ resolve_counts <- function(control, n) {
 
 check_counts_for_dimension <- function(control, n) {
     counts <- resolve_counts(control, n)
+    simplex_note <- if (is.null(control$simplex_size)) ", from n + 1" else ""
+    points_note <- if (is.null(control$points_per_complex)) ", from 2n + 1" else ""
     if (counts$simplex_size > counts$points_per_complex) {
         stop(sprintf(paste0(
             "simplex_size (%d%s) must not exceed points_per_complex (%d%s)"),
-            counts$simplex_size,
-            if (is.null(control$simplex_size)) ", from n + 1" else "",
-            counts$points_per_complex,
-            if (is.null(control$points_per_complex)) ", from 2n + 1" else ""),
-            call. = FALSE)
+            counts$simplex_size, simplex_note, counts$points_per_complex,
+            points_note), call. = FALSE)
     }
+    check_simplex_reach(counts$simplex_size, counts$points_per_complex,
+                        simplex_note, points_note)
     invisible(counts)
+}
+
+# A simplex of fewer than all points of a complex is drawn position by
+# position until it holds simplex_size distinct ones, and single-precision
+# draws miss some of the last positions of a large complex: a simplex_size
+# beyond the positions they reach would make the search run forever. The
+# library refuses such sizes too; this says so before the search starts.
+check_simplex_reach <- function(simplex_size, points_per_complex,
+                                simplex_note = "", points_note = "") {
+    if (simplex_size >= points_per_complex) {
+        return(invisible())
+    }
+    reachable <- reachable_positions(points_per_complex, simplex_size)
+    if (reachable < simplex_size) {
+        stop(sprintf(paste0(
+            "simplex_size (%d%s) exceeds the %s positions that single-precision ",
+            "draws reach in a complex of points_per_complex (%d%s) points; ",
+            "points_per_complex up to %d serves every simplex_size"),
+            simplex_size, simplex_note, format(reachable, scientific = FALSE),
+            points_per_complex, points_note,
+            largest_complex_for_every_simplex), call. = FALSE)
+    }
+    invisible()
+}
+
+# Up to this many points per complex only the last position can be out of
+# reach, so every simplex_size can be drawn.
+largest_complex_for_every_simplex <- 10032L
+
+# How many of the q positions of a complex some single-precision draw u in
+# [0, 1] reaches, exact when below `enough` and otherwise at least `enough`.
+# The library counts the same way, with the same rounded operations: the
+# position of u is trunc(a - sqrt(b - u w)), a = q + 1/2, b = a^2,
+# w = (q + 1) q. Below the float where a bound shows that neighbouring floats
+# are at most one position apart, every position is reached; above it, each
+# float is looked at.
+reachable_positions <- function(q, enough) {
+    a <- as.double(q) + 0.5
+    b <- a * a
+    w <- (as.double(q) + 1) * as.double(q)
+    position <- function(u) trunc(a - sqrt(b - u * w))
+    one_bits <- 1065353216  # the bits of 1 as a float
+    # The floats of the given bits, all of one binade.
+    float_value <- function(bits) {
+        exponent <- bits[[1L]] %/% 8388608
+        mantissa <- bits - exponent * 8388608
+        if (exponent == 0) {
+            mantissa * 2^-149
+        } else {
+            (8388608 + mantissa) * 2^(exponent - 150)
+        }
+    }
+    # The rounding of each operation moves a position by at most
+    # 2^-51 (a + b / sqrt(D)), D = b - u w, and the exact positions of two
+    # neighbours differ by at most (u - below) w / (2 sqrt(D)); the bound is
+    # held to 1/2, with D taken short by the error of its own computation.
+    proven_up_to <- function(bits) {
+        if (bits == 0) {
+            return(TRUE)
+        }
+        below <- float_value(bits - 1)
+        u <- float_value(bits)
+        d_short <- (b - u * w) - 2^-51 * b
+        if (!(d_short > 0)) {
+            return(FALSE)
+        }
+        root <- sqrt(d_short)
+        (u - below) * w / (2 * root) + 2^-50 * (a + b / root) <= 0.5
+    }
+    low <- 0
+    high <- one_bits
+    while (low < high) {
+        middle <- high - (high - low) %/% 2
+        if (proven_up_to(middle)) {
+            low <- middle
+        } else {
+            high <- middle - 1
+        }
+    }
+    last <- min(position(float_value(low)), q - 1)
+    count <- last - position(0) + 1
+    from <- low + 1
+    while (count < enough && from <= one_bits) {
+        to <- min(from + 1048575, (from %/% 8388608 + 1) * 8388608 - 1,
+                  one_bits)
+        positions <- position(float_value(from:to))
+        # Positions only step up with u; from the first at q on, none counts.
+        positions <- positions[positions < q]
+        count <- count + sum(diff(c(last, positions)) != 0)
+        if (length(positions) < to - from + 1) {
+            break
+        }
+        last <- positions[[length(positions)]]
+        from <- to + 1
+    }
+    count
 }
 
 reject_unknown_options <- function(extra) {
@@ -148,11 +245,14 @@ check_count_pairs <- function(control) {
                      control$min_complexes, control$complexes), call. = FALSE)
     }
     if (!is.null(control$simplex_size) &&
-        !is.null(control$points_per_complex) &&
-        control$simplex_size > control$points_per_complex) {
-        stop(sprintf(
-            "simplex_size (%d) must not exceed points_per_complex (%d)",
-            control$simplex_size, control$points_per_complex), call. = FALSE)
+        !is.null(control$points_per_complex)) {
+        if (control$simplex_size > control$points_per_complex) {
+            stop(sprintf(
+                "simplex_size (%d) must not exceed points_per_complex (%d)",
+                control$simplex_size, control$points_per_complex),
+                call. = FALSE)
+        }
+        check_simplex_reach(control$simplex_size, control$points_per_complex)
     }
 }
 

@@ -109,7 +109,12 @@ prepare_record <- function(control, bounds, seed_given) {
     if (is.null(path)) {
         return(none)
     }
-    if (!file.exists(path) && !is_link(path)) {
+    if (is_link(path)) {
+        stop(sprintf(paste0("the log %s is a symbolic link; plexor writes a log ",
+                            "only at the path given, so give the path of the ",
+                            "file itself"), path), call. = FALSE)
+    }
+    if (!file.exists(path)) {
         seed <- seed_given %||% draw_seed()
         settings <- log_settings(bounds, control, seed)
         header <- log_header(settings, column_names(bounds$names, length(bounds$lower)))

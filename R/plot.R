@@ -124,7 +124,10 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
     kept <- if (maximising) -values <= cut else values <= cut
     y_range <- range(values[kept], x$value)
     if (length(shown) > 1L) {
-        old <- graphics::par(mfrow = grDevices::n2mfrow(length(shown)))
+        # Side by side, three to a row: each panel keeps a useful height.
+        columns_per_row <- min(length(shown), 3L)
+        old <- graphics::par(mfrow = c(ceiling(length(shown) / columns_per_row),
+                                       columns_per_row))
         on.exit(graphics::par(old))
     }
     for (i in seq_along(shown)) {

@@ -12,7 +12,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                parameter_epsilon = 1e-4, complexes = 5,
                points_per_complex = NULL, simplex_size = NULL,
                evolution_steps = NULL, min_complexes = NULL, seed = NULL,
-               fnscale = 1, trace = FALSE, report_every = NULL)
+               fnscale = 1, trace = FALSE, report_every = NULL, log = NULL,
+               resume = FALSE, keep_evaluations = FALSE)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -40,7 +41,10 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     \code{NULL}: \eqn{2n + 1} for \eqn{n} parameters.}
   \item{simplex_size}{the number of points of a complex that one evolution
     step works on, from 2 to \code{points_per_complex}. \code{NULL}:
-    \eqn{n + 1}.}
+    \eqn{n + 1}. Its points are drawn one at a time, and above 10032 points
+    per complex single-precision draws miss more than the last position of a
+    complex: a \code{simplex_size} short of the whole complex must then not
+    exceed the positions that the draws reach, a number the error gives.}
   \item{evolution_steps}{the number of evolution steps per complex in each
     loop, at least 1. \code{NULL}: \code{points_per_complex}.}
   \item{min_complexes}{the search drops one complex per loop until this many
@@ -58,9 +62,50 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     change the search.}
   \item{report_every}{the number of evaluations between progress reports.
     \code{NULL}: a twentieth of \code{max_evaluations}.}
+  \item{log}{the path of an evaluation log: a CSV file with one row per
+    evaluation, written as it is made (see Evaluation logs below).
+    \code{NULL}: no log. An existing file is never overwritten.}
+  \item{resume}{\code{TRUE} to go on with the search whose \code{log} exists:
+    the logged evaluations are replayed instead of calling \code{fn}, and
+    the search then goes on, appending to the same log. Without a log file
+    yet, the search simply starts.}
+  \item{keep_evaluations}{\code{TRUE} to keep every evaluation in the
+    result, for \code{as.data.frame(fit, what = "evaluations")} and
+    \code{plot(fit, what = "dotty")}. This takes \eqn{n + 1} doubles, that
+    is \eqn{8(n + 1)} bytes, per evaluation: 8 MB for 100 000 evaluations of
+    9 parameters. A search with a \code{log} can read them from the log
+    instead.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
+  \emph{Evaluation logs.} With \code{log = path}, every evaluation whose
+  value the search uses is appended to \code{path} as one CSV row
+  (\code{evaluation}, one column per parameter, the \code{value} \code{fn}
+  returned before \code{fnscale}, and a \code{check}), written whole before
+  the next evaluation starts: a process killed at any moment (Ctrl-C, a
+  killed job, a cluster's time limit) loses at most the evaluation in
+  progress. Numbers are written with 17 significant digits, which read back
+  to the same doubles. A header of comment lines records the format, the
+  package version, the seed, the bounds and every setting of the search, so
+  \code{read.csv(path, comment.char = "#")} reads the rows;
+  \code{\link{plexor_read_log}} reads them exactly. The file is created
+  with R's usual rights; an existing file, or a link at \code{path}, is an
+  error, never overwritten.
+
+  \emph{Resuming.} A search is fully determined by its seed, its settings
+  and the values \code{fn} returns. So \code{resume = TRUE} starts again
+  from the seed recorded in the log, checks that the bounds and settings
+  are those of the log (and \code{fn}, by calling it once at the log's
+  first point, which must give the logged value bit for bit), and takes the
+  logged value for each logged evaluation, requiring every point to equal
+  the logged one bit for bit. It then goes on calling \code{fn} and
+  appending to the log, and ends with exactly the result of the search
+  that never stopped. Any difference is an error that names the first
+  differing setting or evaluation, and the log is left as it was. A row cut
+  off by a killed process is dropped, and its evaluation made again; a row
+  changed by hand is refused through its \code{check}, a checksum chained
+  over the header and every row before it.
+
   Whole numbers may be given as doubles (\code{5} as well as \code{5L});
   they are stored as integers. The checks that depend on the number of
   parameters (such as \code{simplex_size} against the default

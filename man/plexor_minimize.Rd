@@ -38,7 +38,10 @@ plexor_minimize(fun, lower, upper, max_evaluations, kstop, pcento, seed,
   \item{points_per_complex}{points per complex, at least 2, or \code{NULL}
     (or \code{NA}) for \code{2 * n + 1}.}
   \item{simplex_size}{points drawn by one evolution step, from 2 to
-    \code{points_per_complex}, or \code{NULL} for \code{n + 1}.}
+    \code{points_per_complex}, or \code{NULL} for \code{n + 1}; when it is
+    below \code{points_per_complex}, at most the positions of a complex that
+    single-precision draws reach (all of them up to 5792 points per complex,
+    all but the last up to 10032).}
   \item{evolution_steps}{evolution steps per complex and loop, at least 1, or
     \code{NULL} for \code{points_per_complex}.}
   \item{min_complexes}{the number of complexes never drops below this, from 1

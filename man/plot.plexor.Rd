@@ -4,7 +4,8 @@
 \description{
   Plots, against the number of evaluations, the best and worst objective
   values of the population after each loop, and optionally the best point's
-  parameters, one panel per parameter. Uses base graphics.
+  parameters, one panel per parameter; or, as dotty plots, the objective
+  against each parameter for every evaluation. Uses base graphics.
 }
 \usage{
 \method{plot}{plexor}(x, what = "value", log = NULL, parameters = NULL, ...)
@@ -13,12 +14,16 @@
   \item{x}{a result of \code{\link{plexor}}.}
   \item{what}{what to plot: \code{"value"} (the objective values),
     \code{"par"} (the best point's parameters) or both; several panels share
-    one page.}
+    one page. Or \code{"dotty"}, alone: one panel per parameter with the
+    objective value of every evaluation against that parameter, the x axis
+    spanning the bounds and the best point marked in red. Dotty plots need the
+    search's evaluations: run it with \code{plexor_control(log = path)} or
+    \code{plexor_control(keep_evaluations = TRUE)}.}
   \item{log}{\code{TRUE} for a logarithmic value axis, \code{FALSE} for a
     linear one, \code{NULL} to choose: logarithmic when all values are
     positive and span at least two orders of magnitude.}
   \item{parameters}{names or indices of the parameters to plot with
-    \code{what = "par"}; \code{NULL} for all.}
+    \code{what = "par"} or \code{"dotty"}; \code{NULL} for all.}
   \item{\dots}{graphical parameters passed on to \code{\link{plot}} for the
     value panel, such as \code{main} or \code{xlim}.}
 }
@@ -27,6 +32,14 @@
   best line lies above the worst. In the parameter panels a dotted line
   marks the final best value of each parameter. The graphical parameters of
   the device are restored when several panels were drawn.
+
+  The first evaluations of a search can be worse than the last by orders of
+  magnitude, so a dotty plot shows the best 90\% of the values (the lowest
+  in a minimisation, the highest in a maximisation) and says so above each
+  panel; \code{quantile = 0.5}, passed in \code{\dots}, shows the best half.
+  A search that \code{fn} ended during its initial population has no loop to
+  plot, and \code{what = "value"} or \code{"par"} then draws an empty panel
+  that says so.
 }
 \value{\code{x}, invisibly.}
 \seealso{\code{\link{plexor}}, \code{\link{summary.plexor}}}
@@ -37,5 +50,10 @@ fit <- plexor(rosenbrock, lower = c(a = -2, b = -2), upper = c(2, 2),
 plot(fit)
 plot(fit, what = c("value", "par"))
 plot(fit, what = "par", parameters = "b")
+
+## Every evaluation, as dotty plots
+fit <- plexor(rosenbrock, lower = c(a = -2, b = -2), upper = c(2, 2),
+              control = plexor_control(seed = 1, keep_evaluations = TRUE))
+plot(fit, what = "dotty")
 }
 \keyword{hplot}

@@ -8,7 +8,8 @@
   \code{print} shows the best point and value and why the search stopped;
   \code{summary} adds the call, each parameter beside its bounds (flagging
   those that ended on a bound), the final population and the settings used;
-  \code{as.data.frame} gives the history of the search, one row per loop.
+  \code{as.data.frame} gives the history of the search, one row per loop, or
+  every evaluation.
 }
 \usage{
 \method{print}{plexor}(x, digits = max(3L, getOption("digits") - 3L), ...)
@@ -18,7 +19,8 @@
 \method{print}{summary.plexor}(x, digits = max(3L, getOption("digits") - 3L),
       ...)
 
-\method{as.data.frame}{plexor}(x, row.names = NULL, optional = FALSE, ...)
+\method{as.data.frame}{plexor}(x, row.names = NULL, optional = FALSE, ...,
+              what = c("history", "evaluations"))
 }
 \arguments{
   \item{x, object}{a result of \code{\link{plexor}} (for
@@ -28,6 +30,10 @@
   \item{optional}{ignored; the column names are those of the history.}
   \item{\dots}{passed on to \code{\link{print}} (ignored by \code{summary} and
     \code{as.data.frame}).}
+  \item{what}{\code{"history"}, one row per loop, or \code{"evaluations"},
+    one row per evaluation of \code{fn}: read from the search's evaluation
+    log (\code{plexor_control(log = path)}) or, with
+    \code{plexor_control(keep_evaluations = TRUE)}, from the result.}
 }
 \details{
   A parameter is flagged as being at a bound when it lies within 0.1\% of
@@ -53,7 +59,9 @@
   \code{complexes}, \code{best_f}, \code{worst_f} and
   \code{geometric_range}, then one column per parameter holding the best
   point of each loop (named \code{x1}, \code{x2}, \dots when the parameters
-  have no names).
+  have no names). With \code{what = "evaluations"} it returns every
+  evaluation, as \code{\link{plexor_read_log}} does: \code{evaluation},
+  one column per parameter, and the \code{value} \code{fn} returned.
 }
 \seealso{\code{\link{plexor}}, \code{\link{plot.plexor}}}
 \examples{

@@ -75,6 +75,22 @@ std::vector<double> copy_doubles(SEXP object) {
     return values;
 }
 
+// The text of an R string in UTF-8, the encoding of every text the library
+// makes. A Latin-1 or native string is translated; a string of "bytes" has no
+// encoding to translate from and is taken as it is. Translation may raise an
+// R error, and its scratch memory is given back at once.
+std::string utf8_text(SEXP string) {
+    if (Rf_getCharCE(string) == CE_BYTES) return std::string(CHAR(string));
+    std::string text;
+    run_unwind_protected([&] {
+        const void* scratch = vmaxget();
+        text = Rf_translateCharUTF8(string);
+        vmaxset(scratch);
+        return R_NilValue;
+    });
+    return text;
+}
+
 }  // namespace
 
 std::string DecodeError::message() const {
@@ -160,9 +176,9 @@ Decoded<std::string> decode_string(SEXP object) {
     if (length == 0) return refuse(DecodeErrorKind::Empty, object);
     if (length > 1) return refuse(DecodeErrorKind::NotScalar, object);
     switch (TYPEOF(object)) {
-        case STRSXP: return std::string(CHAR(STRING_ELT(object, 0)));
-        case CHARSXP: return std::string(CHAR(object));
-        case SYMSXP: return std::string(CHAR(PRINTNAME(object)));
+        case STRSXP: return utf8_text(STRING_ELT(object, 0));
+        case CHARSXP: return utf8_text(object);
+        case SYMSXP: return utf8_text(PRINTNAME(object));
         default: return refuse(DecodeErrorKind::NotStrings, object);
     }
 }

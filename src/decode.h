@@ -48,6 +48,7 @@ Decoded<std::int32_t> decode_int32(SEXP object);
 Decoded<std::optional<std::int32_t>> decode_optional_int32(SEXP object);
 Decoded<double> decode_double(SEXP object);
 Decoded<bool> decode_logical(SEXP object);
+// The text in UTF-8, translated from the string's declared encoding.
 Decoded<std::string> decode_string(SEXP object);
 
 }  // namespace plexor

@@ -69,3 +69,16 @@ figure("readme-hydrograph.png", function() {
     legend("topright", c("observed", "calibrated model"),
            col = c("grey45", "black"), lwd = c(1, 1.5), bty = "n")
 })
+
+# The same calibration with an evaluation log, for the dotty plots.
+log_path <- tempfile(fileext = ".csv")
+logged <- plexor(nse, lower = c(smax = 10, beta = 0.1, k = 1),
+                 upper = c(smax = 500, beta = 8, k = 60),
+                 rain = rain, pet = pet, observed = observed,
+                 control = plexor_control(fnscale = -1, seed = 7,
+                                          log = log_path))
+stopifnot(identical(logged$par, fit$par))
+figure("readme-dotty.png", function() {
+    plot(logged, what = "dotty")
+})
+unlink(log_path)

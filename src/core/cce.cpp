@@ -21,6 +21,12 @@ CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex)
     }
 }
 
+std::size_t workspace_bytes(std::size_t n, std::size_t points_per_complex) noexcept {
+    const std::size_t q = points_per_complex;
+    const std::size_t marks = q > PositionTable::kLargestComplex ? sizeof(std::uint32_t) : 0;
+    return q * (sizeof(std::size_t) + sizeof(const double*) + marks) + 4 * n * sizeof(double);
+}
+
 namespace {
 
 // Index of the lowest set bit of a non-zero word.

@@ -35,6 +35,10 @@ struct CceWorkspace {
     std::vector<double> candidate;
 };
 
+// The memory of the workspace for n parameters and complexes of
+// `points_per_complex` points.
+std::size_t workspace_bytes(std::size_t n, std::size_t points_per_complex) noexcept;
+
 // What stays fixed for every step of a search.
 struct CceContext {
     ObjectiveFn objective;

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "log_format.h"
@@ -30,10 +29,12 @@ std::string line_error(const std::string& path, std::size_t line, const std::str
 }  // namespace
 
 Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return std::string("cannot open the evaluation log ") + path + ": " + std::strerror(errno);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::string("cannot read the evaluation log ") + path;
+    std::string text(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file) return std::string("cannot read the evaluation log ") + path;
 
     EvaluationLogContents contents;
     std::uint64_t check = log_check_start;
@@ -72,6 +73,8 @@ Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string
         const std::size_t check_comma = line.rfind(',');
         if (check_comma == std::string_view::npos || count_fields(line) != fields)
             return line_error(path, line_number, "does not have " + std::to_string(fields) + " fields");
+        if (contents.values.empty())
+            contents.values.reserve(contents.columns * (text.size() / (line.size() + 1) + 1));
         std::uint64_t written_check = 0;
         if (!parse_log_check(line.substr(check_comma + 1), written_check))
             return line_error(path, line_number, "has no valid check in its last field");

@@ -1,6 +1,7 @@
 #include "log_format.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,18 @@ void append_log_number(std::string& out, double value) {
     } else if (std::isinf(value)) {
         out += value > 0 ? "Inf" : "-Inf";
     } else {
-        // 17 significant digits identify every double; glibc's and every
-        // correctly rounding strtod read them back exactly.
         char buffer[32];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+        // The shortest digits that read back to the same double: exact, and
+        // many times faster than printf.
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, written.ptr);
+#else
+        // 17 significant digits identify every double; a correctly rounding
+        // strtod reads them back exactly.
         const int length = std::snprintf(buffer, sizeof buffer, "%.17g", value);
         out.append(buffer, static_cast<std::size_t>(length));
+#endif
     }
 }
 
@@ -35,15 +43,24 @@ bool parse_log_number(std::string_view text, double& value) {
         return true;
     }
     if (text.empty() || text.size() > 64) return false;
-    char buffer[65];
-    text.copy(buffer, text.size());
-    buffer[text.size()] = '\0';
     // strtod accepts "inf", "nan" and hexadecimal forms; a log holds none.
     for (char c : text) {
         const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ||
                              c == 'e' || c == 'E';
         if (!allowed) return false;
     }
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    if (text.front() != '+') {
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+        // A subnormal value comes back with result_out_of_range on some
+        // libraries; strtod below reads it exactly.
+        if (read.ec == std::errc() && read.ptr == text.data() + text.size())
+            return !std::isinf(value);
+    }
+#endif
+    char buffer[65];
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
     char* end = nullptr;
     errno = 0;
     value = std::strtod(buffer, &end);

@@ -10,7 +10,8 @@
 namespace plexor {
 
 // Appends `value` in a form that std::strtod reads back to the same double:
-// 17 significant digits ("-0" for negative zero, subnormals included), or
+// the shortest such digits where the library offers std::to_chars, else 17
+// significant digits ("-0" for negative zero, subnormals included); or
 // "Inf", "-Inf" and "NaN", which R also reads.
 void append_log_number(std::string& out, double value);
 

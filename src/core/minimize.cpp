@@ -2,6 +2,7 @@
 
 #include "minimize.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -36,10 +37,23 @@ Result<MinimizeOutcome, MinimizeError> minimize(ObjectiveFn objective,
             initial_termination(evaluations, stats.geometric_range, config))
         return finish(population, evaluations, loops, *stop, std::move(history));
 
-    CceWorkspace workspace(lower.size(), config.points_per_complex);
+    // The scratch of the steps and of the population sort, made before the
+    // first step so that none of it can run short later.
+    CceWorkspace workspace;
+    SortBuffer sort_buffer;
+    try {
+        workspace = CceWorkspace(lower.size(), config.points_per_complex);
+        sort_buffer.ranked.reserve(population.size());
+        sort_buffer.spare.reserve(population.size());
+    } catch (const std::bad_alloc&) {
+        const std::size_t sort_bytes =
+            population.size() * (sizeof(sort_buffer.ranked[0]) + sizeof(Point));
+        return MinimizeError::workspace_allocation(
+            config.points_per_complex, population.size(),
+            workspace_bytes(lower.size(), config.points_per_complex) + sort_bytes);
+    }
     CceContext context{objective, config, lower, upper, random, workspace};
     std::vector<double> best_by_loop;
-    SortBuffer sort_buffer;
     StatsScratch stats_scratch;
     ParameterStats next;
     for (;;) {

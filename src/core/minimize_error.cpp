@@ -1,6 +1,7 @@
 #include "minimize_error.h"
 
 #include "number_format.h"
+#include "simplex_position.h"
 
 namespace plexor {
 
@@ -43,6 +44,34 @@ MinimizeError MinimizeError::non_finite_objective(double value) {
     return error;
 }
 
+MinimizeError MinimizeError::simplex_out_of_reach(std::size_t simplex_size,
+                                                  std::size_t points_per_complex,
+                                                  std::size_t reachable) {
+    MinimizeError error{MinimizeErrorKind::SimplexOutOfReach};
+    error.first = simplex_size;
+    error.second = points_per_complex;
+    error.third = reachable;
+    return error;
+}
+
+MinimizeError MinimizeError::population_allocation(std::size_t points, std::size_t n,
+                                                   std::size_t bytes) {
+    MinimizeError error{MinimizeErrorKind::PopulationAllocation};
+    error.first = points;
+    error.second = n;
+    error.third = bytes;
+    return error;
+}
+
+MinimizeError MinimizeError::workspace_allocation(std::size_t points_per_complex,
+                                                  std::size_t points, std::size_t bytes) {
+    MinimizeError error{MinimizeErrorKind::WorkspaceAllocation};
+    error.first = points_per_complex;
+    error.second = points;
+    error.third = bytes;
+    return error;
+}
+
 std::string MinimizeError::message() const {
     switch (kind) {
         case MinimizeErrorKind::EmptyBounds:
@@ -60,6 +89,20 @@ std::string MinimizeError::message() const {
             return std::string("invalid PLEXOR configuration: ") + config_text;
         case MinimizeErrorKind::NonFiniteObjective:
             return "objective returned a non-finite value: " + format_plain(lower_value);
+        case MinimizeErrorKind::SimplexOutOfReach:
+            return "invalid PLEXOR configuration: simplex_size " + format_count(first) +
+                   " exceeds the " + format_count(third) +
+                   " positions that single-precision draws reach in a complex of " +
+                   format_count(second) + " points; points_per_complex up to " +
+                   format_count(kLargestComplexForEverySimplex) + " serves every simplex_size";
+        case MinimizeErrorKind::PopulationAllocation:
+            return "could not allocate the population of " + format_count(first) + " points of " +
+                   format_count(second) + (second == 1 ? " parameter (" : " parameters (") +
+                   format_bytes(third) + ")";
+        case MinimizeErrorKind::WorkspaceAllocation:
+            return "could not allocate the search's workspace for complexes of " +
+                   format_count(first) + " points and a population of " + format_count(second) +
+                   " points (" + format_bytes(third) + ")";
     }
     return "unknown minimisation error";
 }

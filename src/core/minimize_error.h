@@ -16,6 +16,9 @@ enum class MinimizeErrorKind {
     InvalidBounds,
     InvalidConfig,
     NonFiniteObjective,
+    SimplexOutOfReach,  // a configuration error with counts in its text
+    PopulationAllocation,
+    WorkspaceAllocation,
 };
 
 struct MinimizeError {
@@ -23,8 +26,13 @@ struct MinimizeError {
     // BoundsLengthMismatch: lengths of lower and upper.
     // InitialPointLength: length of the initial point and n.
     // InvalidBounds: the index in `first`.
+    // SimplexOutOfReach: simplex_size, points_per_complex and the positions
+    // that draws reach. PopulationAllocation: points, parameters and bytes.
+    // WorkspaceAllocation: points per complex, points of the population and
+    // bytes.
     std::size_t first = 0;
     std::size_t second = 0;
+    std::size_t third = 0;
     // InvalidBounds: lower[i] and upper[i]. NonFiniteObjective: the value in `lower_value`.
     double lower_value = 0.0;
     double upper_value = 0.0;
@@ -41,6 +49,13 @@ struct MinimizeError {
     static MinimizeError invalid_bounds(std::size_t index, double lower, double upper);
     static MinimizeError invalid_config(const char* text);
     static MinimizeError non_finite_objective(double value);
+    static MinimizeError simplex_out_of_reach(std::size_t simplex_size,
+                                              std::size_t points_per_complex,
+                                              std::size_t reachable);
+    static MinimizeError population_allocation(std::size_t points, std::size_t n,
+                                               std::size_t bytes);
+    static MinimizeError workspace_allocation(std::size_t points_per_complex,
+                                              std::size_t points, std::size_t bytes);
 
     // The text that reaches the R user.
     std::string message() const;

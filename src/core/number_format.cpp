@@ -96,4 +96,24 @@ std::string format_received(double value) {
 
 std::string format_count(std::size_t value) { return std::to_string(value); }
 
+std::string format_bytes(std::size_t bytes) {
+    static const char* const units[] = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
+    std::size_t unit = 0;
+    std::size_t scale = 1;
+    while (unit + 1 < sizeof units / sizeof units[0] && bytes / scale >= 1000) {
+        scale *= 1000;
+        ++unit;
+    }
+    const std::string unit_text = std::string(" ") + units[unit];
+    if (unit == 0) return std::to_string(bytes) + unit_text;
+    // Rounded by the remainder, so that bytes * 10 is never formed.
+    if (bytes / scale >= 10)
+        return std::to_string(bytes / scale + (bytes % scale >= scale / 2 ? 1 : 0)) + unit_text;
+    const std::size_t tenth = scale / 10;
+    const std::size_t tenths = bytes / tenth + (bytes % tenth >= tenth / 2 ? 1 : 0);
+    std::string number = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) number += "." + std::to_string(tenths % 10);
+    return number + unit_text;
+}
+
 }  // namespace plexor

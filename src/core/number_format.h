@@ -20,4 +20,9 @@ std::string format_received(double value);
 // Lengths, indices and counts: plain unsigned decimal.
 std::string format_count(std::size_t value);
 
+// An amount of memory in the largest decimal unit that keeps a whole number
+// in front: one decimal below 10 of that unit, none above, rounded half up
+// ("512 B", "4.8 MB", "12 GB", "86 GB").
+std::string format_bytes(std::size_t bytes);
+
 }  // namespace plexor

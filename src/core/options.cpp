@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "simplex_position.h"
+
 namespace plexor {
 namespace {
 
@@ -68,6 +70,14 @@ Result<Config, MinimizeError> resolve_config(const SearchOptions& options,
         return MinimizeError::invalid_config("min_complexes must be in 1..=complexes");
     if (options.include_initial && !options.initial_point)
         return MinimizeError::invalid_config("include_initial requires initial_point");
+    // A selection of fewer than all points draws until it holds simplex_size
+    // distinct positions; beyond the positions that draws reach it never would.
+    if (simplex_size < points_per_complex) {
+        const auto q = static_cast<std::size_t>(points_per_complex);
+        const auto s = static_cast<std::size_t>(simplex_size);
+        const std::size_t reachable = reachable_positions(q, s);
+        if (reachable < s) return MinimizeError::simplex_out_of_reach(s, q, reachable);
+    }
 
     Config config;
     config.max_evaluations = static_cast<std::size_t>(options.max_evaluations);

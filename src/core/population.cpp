@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -15,6 +16,14 @@ std::size_t population_size(const Config& config) noexcept {
     if (config.points_per_complex != 0 && config.complexes > limit / config.points_per_complex)
         return limit;
     return config.complexes * config.points_per_complex;
+}
+
+std::size_t population_bytes(std::size_t points, std::size_t n) noexcept {
+    const std::size_t limit = std::numeric_limits<std::size_t>::max();
+    if (n > (limit - sizeof(Point)) / sizeof(double)) return limit;
+    const std::size_t per_point = sizeof(Point) + n * sizeof(double);
+    if (points != 0 && per_point > limit / points) return limit;
+    return points * per_point;
 }
 
 std::vector<double> sample_uniform_point(PortableRandom& random, const std::vector<double>& lower,
@@ -36,19 +45,38 @@ Result<InitialPopulation, MinimizeError> draw_initial_population(ObjectiveFn obj
     // A budget below the full population ends the run after this population,
     // so room beyond the budget would never be used.
     const std::size_t target = std::min(population_size(config), config.max_evaluations);
+    // The population is the search's largest holding: when memory runs short,
+    // it runs short here, and the user learns how large the population is.
+    // Only the allocations are guarded, not the objective's calls.
+    auto out_of_memory = [&] {
+        return MinimizeError::population_allocation(target, n, population_bytes(target, n));
+    };
     InitialPopulation initial;
-    initial.points.reserve(target);
+    try {
+        initial.points.reserve(target);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory();
+    }
     while (initial.points.size() < target) {
         // The initial point, when included, is evaluated before any draw.
-        std::vector<double> x = config.include_initial && initial.points.empty()
-                                    ? *config.initial_point
-                                    : sample_uniform_point(random, lower, upper);
+        std::vector<double> x;
+        try {
+            x = config.include_initial && initial.points.empty()
+                    ? *config.initial_point
+                    : sample_uniform_point(random, lower, upper);
+        } catch (const std::bad_alloc&) {
+            return out_of_memory();
+        }
         const double f = objective(x.data(), n);
         ++initial.evaluations;
         if (!std::isfinite(f)) return MinimizeError::non_finite_objective(f);
-        initial.points.push_back(Point{std::move(x), f});
+        initial.points.push_back(Point{std::move(x), f});  // within the reserved room
     }
-    if (initial.points.size() >= 2) sort_by_value(initial.points);
+    try {
+        if (initial.points.size() >= 2) sort_by_value(initial.points);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory();
+    }
     return initial;
 }
 

@@ -100,4 +100,8 @@ Population drop_last_complex(Population&& population, std::size_t complexes,
 // that does not fit can never be reached by a budget, so it is never allocated.
 std::size_t population_size(const Config& config) noexcept;
 
+// The memory of `points` points of n coordinates each, saturated at the
+// largest size_t.
+std::size_t population_bytes(std::size_t points, std::size_t n) noexcept;
+
 }  // namespace plexor

@@ -34,6 +34,21 @@ private:
     double w_;
 };
 
+// How many of the q positions some draw u in [0, 1] reaches through
+// TrapezoidalPosition, counted no further than needed: the count is exact when
+// it is below `enough`, and otherwise some value of at least `enough`.
+//
+// Near u = 1 the floats lie 2^-24 apart, while the last positions of a large
+// complex are narrower than that: from q = 5793 on, some of them are reached
+// by no float at all. A selection of s distinct positions can therefore only
+// complete when s is at most this count.
+std::size_t reachable_positions(std::size_t q, std::size_t enough);
+
+// Up to this many points per complex every simplex_size completes: at most
+// one position, the last, is out of reach. In a complex of one point more, two
+// are.
+constexpr std::size_t kLargestComplexForEverySimplex = 10032;
+
 // The same positions, read from a table built for one complex size of up to
 // 64 points. The square root of the closed form lies on the path from a draw
 // to the decision whether the simplex is complete, and the table shortens it.

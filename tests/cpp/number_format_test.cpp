@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/number_format.h"
 
@@ -77,6 +78,23 @@ TEST(FormatReceived, PointAlwaysAndExponentOutsideTheMiddleRange) {
 TEST(FormatCount, PlainDecimal) {
     EXPECT_EQ(plexor::format_count(0), "0");
     EXPECT_EQ(plexor::format_count(4294967296u), "4294967296");
+}
+
+TEST(FormatBytes, LargestUnitWithOneDecimalBelowTen) {
+    const std::pair<std::size_t, std::string> cases[] = {
+        {0, "0 B"},
+        {999, "999 B"},
+        {1000, "1 kB"},
+        {4800000, "4.8 MB"},
+        {4849999, "4.8 MB"},
+        {4850000, "4.9 MB"},
+        {9960000, "10 MB"},
+        {12096000000u, "12 GB"},
+        {12500000000u, "13 GB"},
+        {85899345880u, "86 GB"},
+        {std::numeric_limits<std::size_t>::max(), "18 EB"},
+    };
+    for (const auto& [bytes, expected] : cases) EXPECT_EQ(plexor::format_bytes(bytes), expected);
 }
 
 }  // namespace

@@ -119,6 +119,30 @@ TEST(ResolveConfig, RefusesTheFirstFailingCheckWithItsMessage) {
          prefix + "min_complexes must be in 1..=complexes"},
         {"include_initial without a point", [](Problem& p) { p.options.include_initial = true; },
          prefix + "include_initial requires initial_point"},
+        {"include_initial before the reach of draws",
+         [](Problem& p) {
+             p.options.include_initial = true;
+             p.options.points_per_complex = 10033;
+             p.options.simplex_size = 10032;
+         },
+         prefix + "include_initial requires initial_point"},
+        {"simplex_size beyond the positions that draws reach",
+         [](Problem& p) {
+             p.options.points_per_complex = 10033;
+             p.options.simplex_size = 10032;
+         },
+         prefix + "simplex_size 10032 exceeds the 10031 positions that single-precision draws "
+                  "reach in a complex of 10033 points; points_per_complex up to 10032 serves "
+                  "every simplex_size"},
+        {"default simplex_size beyond the positions that draws reach",
+         [](Problem& p) {
+             p.options.points_per_complex = 100000;
+             p.lower.assign(99851, 0.0);
+             p.upper.assign(99851, 1.0);
+         },
+         prefix + "simplex_size 99852 exceeds the 99851 positions that single-precision draws "
+                  "reach in a complex of 100000 points; points_per_complex up to 10032 serves "
+                  "every simplex_size"},
     };
     for (const auto& c : cases) {
         Problem problem;
@@ -138,6 +162,14 @@ TEST(ResolveConfig, AcceptsTheEdgesOfEveryRange) {
         {"min_complexes equal to complexes", [](Problem& p) { p.options.min_complexes = 2; }},
         {"simplex_size equal to points_per_complex",
          [](Problem& p) { p.options.points_per_complex = 4; p.options.simplex_size = 4; }},
+        {"simplex_size as large as the positions that draws reach",
+         [](Problem& p) { p.options.points_per_complex = 10033; p.options.simplex_size = 10031; }},
+        {"whole large complex, which draws nothing",
+         [](Problem& p) { p.options.points_per_complex = 10033; p.options.simplex_size = 10033; }},
+        {"every simplex_size short of the whole complex at the largest such complex",
+         [](Problem& p) { p.options.points_per_complex = 10032; p.options.simplex_size = 10031; }},
+        {"small simplex in the largest complex",
+         [](Problem& p) { p.options.points_per_complex = 2147483647; p.options.simplex_size = 2; }},
         {"initial point on its bounds",
          [](Problem& p) { p.options.initial_point = std::vector<double>{0.0, 1.0}; }},
         {"seed 0", [](Problem& p) { p.options.seed = 0; }},

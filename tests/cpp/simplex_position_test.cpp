@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "core/simplex_position.h"
 
@@ -46,6 +47,50 @@ TEST(PositionTable, AgreesWithTheClosedFormForEveryComplexSize) {
             ASSERT_EQ(table(u), closed_form(u)) << "q " << q << ", u " << u;
         }
     }
+}
+
+// The positions below q that the draws of every float in [0, 1] land on.
+std::size_t positions_of_every_float(std::size_t q) {
+    const TrapezoidalPosition position(q);
+    std::size_t count = 0;
+    std::size_t last = q;
+    for (std::uint32_t bits = 0; bits <= kBitsOfOne; ++bits) {
+        const std::size_t p = position(float_of_bits(bits));
+        if (p < q && p != last) ++count;
+        last = p;
+    }
+    return count;
+}
+
+TEST(ReachablePositions, AgreeWithTheDrawOfEveryFloat) {
+    // The largest complex: positions are missed across many binades, and the
+    // constants of the closed form are too large to be exact in double.
+    const std::size_t q = 2147483647;
+    EXPECT_EQ(plexor::reachable_positions(q, SIZE_MAX), positions_of_every_float(q));
+}
+
+// Counts found by drawing every float, as above.
+TEST(ReachablePositions, LastPositionsOfLargeComplexesAreOutOfReach) {
+    const std::pair<std::size_t, std::size_t> counts[] = {
+        {2, 2},           {64, 64},          {65, 65},          {5792, 5792},
+        {5793, 5792},     {10032, 10031},    {10033, 10031},    {100000, 99851},
+        {1000000, 985099}, {2147483647, 67125312},
+    };
+    for (const auto& [q, reachable] : counts)
+        EXPECT_EQ(plexor::reachable_positions(q, SIZE_MAX), reachable) << q;
+}
+
+TEST(ReachablePositions, CountStopsOnceItIsEnough) {
+    EXPECT_EQ(plexor::reachable_positions(1000000, 985100), 985099u);
+    EXPECT_GE(plexor::reachable_positions(1000000, 985099), 985099u);
+    EXPECT_GE(plexor::reachable_positions(2147483647, 3), 3u);
+}
+
+TEST(ReachablePositions, EverySimplexSizeFitsUpToTheLargestComplexForEverySimplex) {
+    const std::size_t largest = plexor::kLargestComplexForEverySimplex;
+    for (std::size_t q = 2; q <= largest; ++q)
+        ASSERT_GE(plexor::reachable_positions(q, q), q - 1) << q;
+    EXPECT_EQ(plexor::reachable_positions(largest + 1, largest + 1), largest - 1);
 }
 
 }  // namespace

@@ -34,7 +34,13 @@ test_that("every configuration refusal reaches R with its exact text", {
     list(list(evolution_steps = 0L), configuration("evolution_steps must be greater than zero")),
     list(list(min_complexes = 0L), configuration("min_complexes must be in 1..=complexes")),
     list(list(min_complexes = 3L), configuration("min_complexes must be in 1..=complexes")),
-    list(list(include_initial = TRUE), configuration("include_initial requires initial_point"))
+    list(list(include_initial = TRUE), configuration("include_initial requires initial_point")),
+    list(list(include_initial = TRUE, points_per_complex = 10033L, simplex_size = 10032L),
+         configuration("include_initial requires initial_point")),
+    list(list(points_per_complex = 10033L, simplex_size = 10032L),
+         configuration(paste("simplex_size 10032 exceeds the 10031 positions that single-precision",
+                             "draws reach in a complex of 10033 points; points_per_complex up to",
+                             "10032 serves every simplex_size")))
   )
   for (case in cases) {
     expect_identical(error_message(do.call(minimize_with, case[[1]], quote = TRUE)), case[[2]],

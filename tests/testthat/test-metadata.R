@@ -54,6 +54,19 @@ test_that("the wrapper text is one line per visible routine, by string or by sym
   expect_false(grepl("get_plexor_metadata|make_plexor_wrappers|#'", make_wrappers(FALSE, "plexor")))
 })
 
+test_that("a package name in Latin-1 reaches the wrapper text in UTF-8", {
+  name <- "paquet\u00e9"
+  latin1 <- iconv(name, "UTF-8", "latin1")
+  expect_identical(Encoding(latin1), "latin1")
+  expected <- sub("\"plexor\")", "\"paquet\u00e9\")", make_wrappers(FALSE, "plexor"))
+  for (given in list(latin1, name)) {
+    text <- make_wrappers(FALSE, given)
+    expect_identical(Encoding(text), "UTF-8")
+    # identical() would compare the texts after translation; the bytes show it.
+    expect_identical(charToRaw(text), charToRaw(expected), label = deparse(given))
+  }
+})
+
 test_that("the wrapper generator's arguments are decoded like the minimiser's", {
   cases <- list(
     list(NA, "plexor", "Must not be NA."),

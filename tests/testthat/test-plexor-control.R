@@ -61,7 +61,11 @@ test_that("every ill-typed or out-of-range option is named in its error", {
         list(list(trace = NA), "`trace` must be TRUE or FALSE"),
         list(list(report_every = 0), "`report_every`"),
         list(list(complexes = 2, min_complexes = 3), "min_complexes \\(3\\) must not exceed complexes \\(2\\)"),
-        list(list(points_per_complex = 3, simplex_size = 4), "simplex_size \\(4\\) must not exceed points_per_complex \\(3\\)")
+        list(list(points_per_complex = 3, simplex_size = 4), "simplex_size \\(4\\) must not exceed points_per_complex \\(3\\)"),
+        list(list(points_per_complex = 10033, simplex_size = 10032),
+             paste("simplex_size \\(10032\\) exceeds the 10031 positions that single-precision draws",
+                   "reach in a complex of points_per_complex \\(10033\\) points; points_per_complex",
+                   "up to 10032 serves every simplex_size"))
     )
     for (case in cases) {
         expect_error(do.call(plexor_control, case[[1L]]), case[[2L]],
@@ -105,7 +109,27 @@ test_that("counts that depend on the number of parameters are checked before the
         plexor(counting, rep(0, 10), rep(1, 10),
                control = plexor_control(points_per_complex = 5)),
         "simplex_size \\(11, from n \\+ 1\\) must not exceed points_per_complex \\(5\\)")
+    expect_error(
+        plexor(counting, rep(0, 99851), rep(1, 99851),
+               control = plexor_control(points_per_complex = 100000)),
+        paste("simplex_size \\(99852, from n \\+ 1\\) exceeds the 99851 positions that",
+              "single-precision draws reach in a complex of points_per_complex \\(100000\\)"))
     expect_identical(calls, 0L)
+})
+
+test_that("plexor_control() refuses exactly the simplex sizes that the library refuses", {
+    sizes <- list(c(10032, 10031), c(10033, 10031), c(10033, 10032), c(10033, 10033),
+                  c(100000, 99851), c(100000, 99852), c(1000000, 985099),
+                  c(1000000, 985100), c(2147483647, 2))
+    for (size in sizes) {
+        in_r <- error_message(plexor_control(points_per_complex = size[[1L]],
+                                             simplex_size = size[[2L]]))
+        in_library <- error_message(minimize_with(
+            max_evaluations = 1L, points_per_complex = as.integer(size[[1L]]),
+            simplex_size = as.integer(size[[2L]])))
+        expect_identical(is.na(in_r), is.na(in_library),
+                         label = paste(size, collapse = " points, simplex of "))
+    }
 })
 
 test_that("a control prints its options", {

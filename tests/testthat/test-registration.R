@@ -1,4 +1,4 @@
-test_that("exactly the three .Call routines and the package's own routines are registered, with their argument counts", {
+test_that("exactly the three .Call routines and the R code's own routines are registered, with their argument counts", {
   routines <- getDLLRegisteredRoutines("plexor")
   calls <- routines$.Call
   expect_identical(names(calls), c("wrap__plexor_minimize", "wrap__get_plexor_metadata",

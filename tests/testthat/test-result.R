@@ -98,3 +98,30 @@ test_that("the best point starts as the initial point when the budget allows one
   expect_identical(result$par, c(0.25, -1))
   expect_identical(result$value, 0.25^2 + 1)
 })
+
+# Reserving 64 GiB fails at once where the kernel weighs each allocation
+# against memory and swap (Linux, unless told to grant every request) and the
+# machine has less than that. Elsewhere the reservation may be granted and the
+# search would fill memory point by point, so the test is skipped there.
+refuses_64_gib <- function() {
+  overcommit <- "/proc/sys/vm/overcommit_memory"
+  if (!file.exists(overcommit) || identical(readLines(overcommit), "1")) return(FALSE)
+  info <- readLines("/proc/meminfo")
+  kib <- function(field) {
+    as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep(paste0("^", field, ":"), info, value = TRUE)))
+  }
+  (kib("MemTotal") + kib("SwapTotal")) * 1024 < 64 * 2^30
+}
+
+test_that("a population that memory cannot hold ends the search with its size in words", {
+  skip_if_not(refuses_64_gib(), "this machine may grant 64 GiB at once")
+  # 2^31 - 1 points of one coordinate, whose room alone takes 64 GiB. Were it
+  # granted after all, the objective would end the search early.
+  counter <- counting(function(x, calls) if (calls > 1000L) NaN else sum(x^2))
+  message <- error_message(minimize_with(
+    fun = counter$fun, lower = 0, upper = 1, max_evaluations = .Machine$integer.max,
+    complexes = 1073741824L, points_per_complex = 2L))
+  expect_identical(message,
+                   "could not allocate the population of 2147483647 points of 1 parameter (86 GB)")
+  expect_identical(counter$calls, 0L)
+})

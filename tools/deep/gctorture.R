@@ -125,6 +125,17 @@ add_case("plexor: fn fails with its own condition", plexor_failure_case(quote(st
   class = c("model_error", "error", "condition"), list(message = "model fails", call = NULL))))))
 add_case("plexor: fn returns a string", plexor_failure_case("a"))
 add_case("plexor: fn returns -Inf", plexor_failure_case(-Inf))
+add_case("plexor: a log written, read back and resumed", quote(local({
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path))
+  control <- function(...) plexor_control(seed = 6, max_evaluations = 60, log = path, ...)
+  fn <- function(p) sum((p - 0.25)^2)
+  written <- plexor(fn, c(a = -1, b = -1), c(1, 1), control = control(keep_evaluations = TRUE))
+  resumed <- plexor(fn, c(a = -1, b = -1), c(1, 1), control = control(resume = TRUE))
+  list(unclass(written)[c("par", "value", "counts", "history", "evaluations")],
+       unclass(resumed)[c("par", "value", "counts", "history")],
+       unclass(plexor_read_log(path)))
+})))
 
 # ---- metadata and wrappers ---------------------------------------------------------
 add_case("metadata", call_with_values(metadata_call, list()))
