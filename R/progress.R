@@ -32,16 +32,17 @@ make_progress_bar <- function(control) {
     owner <- environment()
     bar <- cli::cli_progress_bar(
         total = control$max_evaluations,
-        format = paste("plexor {cli::pb_bar} {cli::pb_current}/{cli::pb_total}",
-                       "evaluations | best {cli::pb_extra$best} |",
-                       "{cli::pb_elapsed} | ETA {cli::pb_eta}"),
+        # The numbers first: a narrow console cuts the bar, not them.
+        format = paste("plexor {cli::pb_current}/{cli::pb_total} evaluations",
+                       "| best {cli::pb_extra$best} | {cli::pb_elapsed}",
+                       "| ETA {cli::pb_eta} {cli::pb_bar}"),
         extra = list(best = "-"), clear = TRUE, .auto_close = FALSE,
         .envir = owner)
     list(
         reporter = function(progress, ...) {
             cli::cli_progress_update(
                 id = bar, set = progress[[1L]], .envir = owner,
-                extra = list(best = format(progress[[2L]] * fnscale, digits = 7)))
+                extra = list(best = format(progress[[2L]] * fnscale, digits = 6)))
         },
         report_every = NULL,
         done = function() cli::cli_progress_done(id = bar, .envir = owner))

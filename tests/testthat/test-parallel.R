@@ -216,3 +216,33 @@ test_that("an interrupt returns the best point so far, leaves no job running and
   expect_identical(answer$idle, list(NULL, NULL))
   expect_true(answer$same)
 })
+
+test_that("the progress bar shows evaluations, best value and time in both searches, and trace = FALSE turns it off", {
+  slow <- function(x) { Sys.sleep(0.004); sum(x^2) }  # about 1.7 s a search
+  run <- function(parallel, ...) {
+    shown <- utils::capture.output(
+      result <- plexor(slow, c(-1, -1), c(1, 1),
+                       control = plexor_control(seed = 1, max_evaluations = 400,
+                                                parallel = parallel, ...)),
+      type = "message")
+    list(result = result, shown = shown)
+  }
+  # Not interactive here: the option asks for the bar, shown at once.
+  saved <- options(plexor.progress_bar = TRUE, cli.progress_show_after = 0,
+                           cli.dynamic = FALSE)
+  on.exit(options(saved))
+  for (parallel in c(FALSE, TRUE)) {
+    with_bar <- run(parallel)
+    expect_match(with_bar$shown, "^plexor [0-9]+/400 evaluations \\| best [-0-9.e]+ \\| .* \\| ETA",
+                 all = FALSE)
+    # Updated at most four times a second.
+    expect_lte(length(with_bar$shown), 10L)
+    silent <- run(parallel, trace = FALSE)
+    expect_length(silent$shown, 0L)
+    with_bar$result$control$trace <- FALSE
+    with_bar$result$call <- silent$result$call <- NULL
+    expect_identical(with_bar$result, silent$result)
+  }
+  options(plexor.progress_bar = NULL)
+  expect_length(run(TRUE)$shown, 0L)  # not interactive: no bar by default
+})
