@@ -13,9 +13,14 @@ timed <- function(expr) {
     list(seconds = proc.time()[["elapsed"]] - started, value = value)
 }
 
-with_clusters <- function(sizes, body) {
+# New workers spend their first search's first job loading R's byte-code
+# compiler and compiling fn (some 20 to 50 ms of CPU each; with 8 workers on
+# 2 cores, several tenths of a second). A short search warms them, so that
+# the tables show the scheduling; the last table shows that first cost.
+with_clusters <- function(sizes, body, warm = TRUE) {
     clusters <- lapply(sizes, function(size) if (size == 0L) NULL else parallel::makeCluster(size))
     on.exit(for (cluster in clusters) if (!is.null(cluster)) parallel::stopCluster(cluster))
+    if (warm) for (cluster in clusters) search(function(x, ...) sum(x^2), cluster, 8L, 200)
     body(clusters)
 }
 
@@ -126,4 +131,19 @@ with_clusters(c(2L, 4L), function(clusters) {
     }
 })
 show("a 50 MB `...` argument (2000 evaluations): sent once to each worker per search",
+     do.call(rbind, rows))
+
+# ---- the first search on new workers ---------------------------------------
+rows <- list()
+for (size in c(2L, 4L, 8L)) {
+    with_clusters(size, warm = FALSE, function(clusters) {
+        first <- timed(search(slow(0.02), clusters[[1L]], 8L, 200))
+        second <- timed(search(slow(0.02), clusters[[1L]], 8L, 200))
+        rows[[length(rows) + 1L]] <<- data.frame(
+            workers = size, first_search_seconds = round(first$seconds, 2),
+            same_search_again = round(second$seconds, 2),
+            first_time_cost = round(first$seconds - second$seconds, 2))
+    })
+}
+show("fn sleeps 20 ms, 8 complexes, 200 evaluations: the first search on new workers",
      do.call(rbind, rows))

@@ -145,8 +145,7 @@ public:
                 throw InternalFault("plexor: a worker's answer is malformed");
             const std::size_t first = j * size;
             const std::size_t expected = std::min(points.size(), first + size) - first;
-            if (raw.size() > expected || (raw.size() < expected &&
-                                          (raw.empty() || std::isfinite(raw.back()))))
+            if (raw.size() > expected)
                 throw InternalFault("plexor: a worker's answer is malformed");
             for (std::size_t i = 0; i < raw.size(); ++i) {
                 supplied_.supply(raw[i]);
@@ -157,6 +156,9 @@ public:
                     return values;
                 }
             }
+            // A worker ends a job early only at a value the search cannot use.
+            if (raw.size() < expected)
+                throw InternalFault("plexor: a worker's answer is malformed");
         }
         return values;
     }

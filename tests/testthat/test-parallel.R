@@ -113,11 +113,14 @@ test_that("fn failing on a worker gives the plexor_error of the search in this p
   cases <- list(
     error = function(x) { v <- sum(x^2); if (v < 1e-4) signal(x); v },
     missing = function(x) { v <- sum(x^2); if (v < 1e-4) NA_real_ else v },
-    text = function(x) { v <- sum(x^2); if (v < 1e-4) "diverged" else v })
+    text = function(x) { v <- sum(x^2); if (v < 1e-4) "diverged" else v },
+    # finite, but not once divided by fnscale
+    overflow = function(x) { v <- sum(x^2); if (v < 1e-4) 1e300 else v })
   for (name in names(cases)) {
     run <- function(cluster) {
       tryCatch(plexor(cases[[name]], c(-1, -1), c(1, 1),
-                      control = plexor_control(seed = 5, parallel = TRUE, cluster = cluster)),
+                      control = plexor_control(seed = 5, parallel = TRUE, cluster = cluster,
+                                               fnscale = if (name == "overflow") 1e-10 else 1)),
                error = identity)
     }
     here <- run(NULL)
@@ -133,6 +136,7 @@ test_that("fn failing on a worker gives the plexor_error of the search in this p
     expect_identical(there$result$counts, there$evaluation - 1L)
   }
   expect_null(there$parent)
+  expect_match(conditionMessage(there), "divided by `fnscale` is not finite", fixed = TRUE)
   failed <- tryCatch(plexor(cases$error, c(-1, -1), c(1, 1),
                             control = plexor_control(seed = 5, parallel = TRUE, cluster = two)),
                      error = identity)
