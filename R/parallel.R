@@ -13,7 +13,7 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
     workers <- 1L
     if (!is.null(cluster)) {
         # `...` is forced here and sent once to each worker, with fn.
-        dots <- evalq(list(...), frame)
+        dots <- eval(quote(list(...)), frame)
         start_workers(cluster, list(arguments = arguments, dots = dots,
                                     names = bounds$names,
                                     fnscale = control$fnscale))
