@@ -24,7 +24,7 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
     progress <- search_progress(control)
     on.exit(progress$done(), add = TRUE)
     options <- list(frame, bounds$names, control$fnscale, dispatch, workers,
-                    progress$reporter, progress$report_every, 0.25)
+                    progress$reporter, progress$report_every, 0.5)
     raw <- tryCatch(
         .Call(wrap__plexor_parallel_search, arguments, options, record),
         error = function(e) stop(conditionMessage(e), call. = FALSE))

@@ -2,7 +2,8 @@
 # every `report_every` evaluations; NULL (the default) shows a progress bar in
 # interactive sessions once a search has run for a couple of seconds; FALSE
 # shows nothing. The library calls the reporter: every `report_every`
-# evaluations, or, with no `report_every`, at most every quarter second.
+# evaluations, or, with no `report_every`, at most twice a second: cli takes
+# some milliseconds to draw the bar.
 
 search_progress <- function(control) {
     none <- list(reporter = NULL, report_every = NULL, done = function() NULL)

@@ -62,7 +62,7 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     sessions, with the evaluations made against the budget, the best value so
     far, the time taken and an estimate of the time left; it appears once a
     search has run for about 2 seconds (\pkg{cli}'s option
-    \code{cli.progress_show_after}) and is updated at most four times a
+    \code{cli.progress_show_after}) and is updated at most twice a
     second. Non-interactive sessions show no bar (unless the option
     \code{plexor.progress_bar} is \code{TRUE}). \code{TRUE}: print a line
     every \code{report_every} evaluations and a last line when the search

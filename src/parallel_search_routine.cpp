@@ -74,7 +74,7 @@ struct ParallelInputs {
     std::size_t workers = 1;
     SEXP reporter = R_NilValue;
     std::size_t report_every = 0;  // 0 with a reporter: the progress bar's feed
-    double report_seconds = 0.25;
+    double report_seconds = 0.5;
 };
 
 // What a search leaves behind, whichever way it ended.

@@ -122,9 +122,9 @@ void run_search(SearchRun& run) noexcept {
             report.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_every);
             objective = ObjectiveFn(*report);
         } else if (inputs.reporter != R_NilValue) {
-            // No `report_every`: the progress bar's feed, a few times a second.
+            // No `report_every`: the progress bar's feed, at most twice a second.
             reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
-            ticker.emplace(ObjectiveFn(watch), watch, *reporter_call, 0.25);
+            ticker.emplace(ObjectiveFn(watch), watch, *reporter_call, 0.5);
             objective = ObjectiveFn(*ticker);
         }
         run.outcome.emplace(minimize(objective, inputs.minimize.lower, inputs.minimize.upper,

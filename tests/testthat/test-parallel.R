@@ -239,7 +239,7 @@ test_that("the progress bar shows evaluations, best value and time in both searc
     with_bar <- run(parallel)
     expect_match(with_bar$shown, "^plexor [0-9]+/400 evaluations \\| best [-0-9.e]+ \\| .* \\| ETA",
                  all = FALSE)
-    # Updated at most four times a second.
+    # Updated at most twice a second.
     expect_lte(length(with_bar$shown), 10L)
     silent <- run(parallel, trace = FALSE)
     expect_length(silent$shown, 0L)
