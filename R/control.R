@@ -15,9 +15,10 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            complexes = 5, points_per_complex = NULL,
                            simplex_size = NULL, evolution_steps = NULL,
                            min_complexes = NULL, seed = NULL, fnscale = 1,
-                           trace = FALSE, report_every = NULL, log = NULL,
+                           trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
-                           nonfinite = c("stop", "worst")) {
+                           nonfinite = c("stop", "worst"), parallel = FALSE,
+                           cluster = NULL) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -34,12 +35,14 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         min_complexes = as_optional_count(min_complexes, "min_complexes", 1),
         seed = as_optional_count(seed, "seed", -.Machine$integer.max),
         fnscale = as_fnscale(fnscale),
-        trace = as_flag(trace, "trace"),
+        trace = as_trace(trace),
         report_every = as_optional_count(report_every, "report_every", 1),
         log = as_log_path(log),
         resume = as_flag(resume, "resume"),
         keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
-        nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst"))
+        nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
+        parallel = as_flag(parallel, "parallel"),
+        cluster = as_cluster(cluster, isTRUE(parallel))
     )
     if (control$resume && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
@@ -52,7 +55,9 @@ print.plexor_control <- function(x, ...) {
     cat("plexor search options",
         "(NULL: the default described in ?plexor_control)\n")
     shown <- vapply(unclass(x), function(value) {
-        if (is.null(value)) "NULL" else format(value)
+        if (is.null(value)) "NULL"
+        else if (inherits(value, "cluster")) describe_cluster(value)
+        else format(value)
     }, character(1))
     print(noquote(shown), ...)
     invisible(x)
@@ -331,6 +336,20 @@ as_log_path <- function(value) {
 as_flag <- function(value, name) {
     if (!is.logical(value) || length(value) != 1L || is.na(value)) {
         stop(sprintf("`%s` must be TRUE or FALSE, not %s", name,
+                     describe_value(value)), call. = FALSE)
+    }
+    value
+}
+
+# NULL (the default) shows a progress bar in interactive sessions; TRUE
+# prints reports; FALSE shows nothing.
+as_trace <- function(value) {
+    if (is.null(value)) {
+        return(NULL)
+    }
+    if (!is.logical(value) || length(value) != 1L || is.na(value)) {
+        stop(sprintf(paste0("`trace` must be TRUE or FALSE, or NULL for a ",
+                            "progress bar in interactive sessions, not %s"),
                      describe_value(value)), call. = FALSE)
     }
     value

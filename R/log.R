@@ -28,7 +28,8 @@ log_settings <- function(bounds, control, seed) {
       pcento = numbers(control$pcento),
       parameter_epsilon = numbers(control$parameter_epsilon),
       fnscale = numbers(control$fnscale),
-      nonfinite = control$nonfinite)
+      nonfinite = control$nonfinite,
+      parallel = if (isTRUE(control$parallel)) "TRUE" else "FALSE")
 }
 
 log_header <- function(settings, par_names) {
@@ -97,6 +98,7 @@ log_settings_list <- function(header) {
     }
     settings["nonfinite"] <- list(if (is.na(header["nonfinite"])) NULL
                                   else unname(header["nonfinite"]))
+    settings$parallel <- identical(unname(header["parallel"]), "TRUE")
     settings
 }
 

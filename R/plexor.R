@@ -18,7 +18,12 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     }
 
     # The library calls fn(x, ...) in this frame, where `...` lives.
-    raw <- run_search(fn, environment(), bounds, control, seed, prepared$record)
+    raw <- if (control$parallel) {
+        run_parallel_search(fn, environment(), bounds, control, seed,
+                            prepared$record)
+    } else {
+        run_search(fn, environment(), bounds, control, seed, prepared$record)
+    }
     if (identical(raw$status, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
@@ -30,6 +35,8 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
              call. = FALSE)
     }
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
+    # Where the work ran is not part of the result, which stays the same.
+    result$control["cluster"] <- list(NULL)
     result$log <- control$log
     result$nonfinite <- raw$nonfinite
     if (control$keep_evaluations) {
@@ -37,7 +44,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     }
     switch(raw$status,
         completed = {
-            if (control$trace) {
+            if (isTRUE(control$trace)) {
                 report_finish(result)
             }
             result
@@ -59,17 +66,12 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
         control$points_per_complex, control$simplex_size,
         control$evolution_steps, control$min_complexes,
         !is.null(bounds$x0), bounds$x0, control$parameter_epsilon)
-    reporter <- NULL
-    report_every <- NULL
-    if (control$trace) {
-        reporter <- make_reporter(control)
-        report_every <- control$report_every %||%
-            max(1L, control$max_evaluations %/% 20L)
-    }
+    progress <- search_progress(control)
+    on.exit(progress$done())
     tryCatch(
         .Call(wrap__plexor_search, arguments, frame, bounds$names,
-              control$fnscale, reporter, report_every, record,
-              identical(control$nonfinite, "worst")),
+              control$fnscale, progress$reporter, progress$report_every,
+              record, identical(control$nonfinite, "worst")),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 

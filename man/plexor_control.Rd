@@ -12,9 +12,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                parameter_epsilon = 1e-4, complexes = 5,
                points_per_complex = NULL, simplex_size = NULL,
                evolution_steps = NULL, min_complexes = NULL, seed = NULL,
-               fnscale = 1, trace = FALSE, report_every = NULL, log = NULL,
+               fnscale = 1, trace = NULL, report_every = NULL, log = NULL,
                resume = FALSE, keep_evaluations = FALSE,
-               nonfinite = c("stop", "worst"))
+               nonfinite = c("stop", "worst"), parallel = FALSE, cluster = NULL)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -57,10 +57,16 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     divided during the search, as in \code{\link{optim}}; a negative value
     makes the search maximise \code{fn}. Results are reported in the scale
     and sign of \code{fn}.}
-  \item{trace}{\code{TRUE} to print progress while the search runs: the
-    evaluations made against the budget, the best value so far and the time
-    taken, and a last line when the search stops. Progress reports never
-    change the search.}
+  \item{trace}{how the search shows its progress. \code{NULL}, the
+    default: a progress bar (from the \pkg{cli} package) in interactive
+    sessions, with the evaluations made against the budget, the best value so
+    far, the time taken and an estimate of the time left; it appears once a
+    search has run for about 2 seconds (\pkg{cli}'s option
+    \code{cli.progress_show_after}) and is updated at most twice a
+    second. Non-interactive sessions show no bar (unless the option
+    \code{plexor.progress_bar} is \code{TRUE}). \code{TRUE}: print a line
+    every \code{report_every} evaluations and a last line when the search
+    stops. \code{FALSE}: show nothing. Progress never changes the search.}
   \item{report_every}{the number of evaluations between progress reports.
     \code{NULL}: a twentieth of \code{max_evaluations}.}
   \item{log}{the path of an evaluation log: a CSV file with one row per
@@ -83,6 +89,16 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     finite value, and the search goes on; for models that cannot be run in
     some corners of the parameter space (an unstable solver, an empty
     store). An error raised by \code{fn} still ends the search. See Details.}
+  \item{parallel}{\code{TRUE} for the independent-complex search, whose
+    complexes evolve as separate jobs within each loop, each with a random
+    stream of its own (see Parallel search below). \code{FALSE}, the
+    default: the serial search, where all complexes draw from one stream.}
+  \item{cluster}{where the jobs of the parallel search run: \code{NULL}, the
+    default, runs them in this process; a cluster from
+    \code{\link[parallel]{makeCluster}} (PSOCK or FORK) or
+    \code{parallelly::makeClusterPSOCK()} runs them on its workers. A
+    cluster needs \code{parallel = TRUE}: giving one without it is an error,
+    since the parallel search gives another result for the same seed.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
@@ -98,6 +114,33 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   evaluations hold the values \code{fn} returned. An initial population
   without a single finite value is an error: there is nothing to search
   from.
+
+  \emph{Parallel search.} With \code{parallel = TRUE} the initial population
+  is drawn as in the serial search and evaluated as one batch. In each loop,
+  every complex then evolves alone, as one job, with a random stream whose
+  seed is derived from the search's seed, the loop and the complex, and with
+  a share of the remaining budget fixed by the complex's index (the shares
+  differ by at most one evaluation); the evolved complexes are merged back in
+  complex order and the loop ends as in the serial search. So the result for
+  a seed is the same, \code{identical()}, with no cluster and with any
+  cluster of any number of workers, \code{max_evaluations} is never
+  exceeded, and a search stopped by its budget has made exactly
+  \code{max_evaluations} evaluations. It differs from the serial search's
+  result for the same seed.
+
+  With a cluster, \code{fn} and the \code{...} arguments of
+  \code{\link{plexor}} are sent to each worker once per search, the workers
+  load plexor with this session's library paths, and each job, one complex's
+  evolution for one loop, goes to the first free worker, where the library
+  calls \code{fn}. \code{fn} runs in the worker's R process, so it must
+  carry what it needs (see \code{\link[parallel]{clusterExport}}). A failing
+  \code{fn} on a worker ends the search with the same \code{plexor_error}
+  as in this process; an interrupt waits for the jobs that are running,
+  returns the best point of the completed loops, and leaves the cluster
+  ready for the next search. Evaluations are logged in the search's order
+  (the initial population, then each loop's complexes in turn); a log
+  records whether it was written by the parallel search, and is resumed
+  only by the same kind of search.
 
   \emph{Evaluation logs.} With \code{log = path}, every evaluation whose
   value the search uses is appended to \code{path} as one CSV row

@@ -38,6 +38,9 @@ bool register_routines(DllInfo* info) noexcept {
         table.push_back({"wrap__plexor_search", internal_entry_point(&wrap__plexor_search), 8});
         table.push_back(
             {"wrap__read_evaluation_log", internal_entry_point(&wrap__read_evaluation_log), 1});
+        table.push_back({"wrap__plexor_parallel_search",
+                         internal_entry_point(&wrap__plexor_parallel_search), 3});
+        table.push_back({"wrap__plexor_worker", internal_entry_point(&wrap__plexor_worker), 5});
         table.push_back({nullptr, nullptr, 0});
 
         run_unwind_protected([&] {

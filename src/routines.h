@@ -21,4 +21,10 @@ SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, S
 
 SEXP wrap__read_evaluation_log(SEXP path);
 
+// The parallel search (plexor_control(parallel = TRUE)) and the job that a
+// worker of its cluster runs.
+SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record);
+
+SEXP wrap__plexor_worker(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP fnscale);
+
 }

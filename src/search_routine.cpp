@@ -37,6 +37,7 @@
 #include "internal_fault.h"
 #include "objective_call.h"
 #include "progress_report.h"
+#include "progress_ticker.h"
 #include "r_api_lock.h"
 #include "r_values.h"
 #include "routines.h"
@@ -141,10 +142,16 @@ void run_search(SearchRun& run) noexcept {
         std::optional<ObjectiveCall> reporter_call;
         std::optional<ProgressReport> report;
         ObjectiveFn objective(watch);
+        std::optional<ProgressTicker> ticker;
         if (inputs.report_every > 0 && inputs.reporter != R_NilValue) {
             reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
             report.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_every);
             objective = ObjectiveFn(*report);
+        } else if (inputs.reporter != R_NilValue) {
+            // No `report_every`: the progress bar's feed, at most twice a second.
+            reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
+            ticker.emplace(ObjectiveFn(watch), watch, *reporter_call, 0.5);
+            objective = ObjectiveFn(*ticker);
         }
         run.outcome.emplace(minimize(objective, inputs.minimize.lower, inputs.minimize.upper,
                                      inputs.minimize.options));

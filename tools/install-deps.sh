@@ -18,6 +18,7 @@ need_pkg r-cran-testthat
 need_pkg r-cran-knitr
 need_pkg r-cran-rmarkdown
 need_pkg pandoc
+need_pkg r-cran-cli
 for extra in ${PLEXOR_EXTRA_PACKAGES:-}; do need_pkg "$extra"; done
 
 if [ ${#missing[@]} -gt 0 ]; then

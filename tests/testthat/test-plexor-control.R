@@ -11,7 +11,10 @@ test_that("plexor_control() gives documented defaults as library-ready types", {
         expect_null(control[[count]], label = count)
     }
     expect_identical(control$fnscale, 1)
-    expect_false(control$trace)
+    # NULL: a progress bar in interactive sessions only.
+    expect_null(control$trace)
+    expect_false(control$parallel)
+    expect_null(control$cluster)
 })
 
 test_that("whole doubles become integers and NULL counts are left to the library", {

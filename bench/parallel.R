@@ -1,0 +1,149 @@
+# Wall time of the parallel search on PSOCK clusters of this machine.
+# From the package root, against an installed plexor:
+#   R_LIBS=<library> Rscript bench/parallel.R
+# Workers that sleep overlap even on a machine with fewer cores, so the slow
+# objectives measure the scheduling; the free objective measures the cost of
+# a loop's round trip to the workers. Clusters are started before timing.
+suppressPackageStartupMessages(library(plexor))
+
+timed <- function(expr) {
+    gc()
+    started <- proc.time()[["elapsed"]]
+    value <- expr
+    list(seconds = proc.time()[["elapsed"]] - started, value = value)
+}
+
+# New workers spend their first search's first job loading R's byte-code
+# compiler and compiling fn (some 20 to 50 ms of CPU each; with 8 workers on
+# 2 cores, several tenths of a second). A short search warms them, so that
+# the tables show the scheduling; the last table shows that first cost.
+with_clusters <- function(sizes, body, warm = TRUE) {
+    clusters <- lapply(sizes, function(size) if (size == 0L) NULL else parallel::makeCluster(size))
+    on.exit(for (cluster in clusters) if (!is.null(cluster)) parallel::stopCluster(cluster))
+    if (warm) for (cluster in clusters) search(function(x, ...) sum(x^2), cluster, 8L, 200)
+    body(clusters)
+}
+
+search <- function(fn, cluster, complexes, budget, ...) {
+    plexor(fn, rep(-5, 4), rep(5, 4), ...,
+           control = plexor_control(seed = 1, max_evaluations = budget,
+                                    complexes = complexes, parameter_epsilon = 1e-300,
+                                    trace = FALSE, parallel = TRUE, cluster = cluster))
+}
+
+slow <- function(seconds) {
+    force(seconds)
+    function(x, ...) {
+        Sys.sleep(seconds)
+        sum(x^2)
+    }
+}
+
+show <- function(title, table) {
+    cat("\n", title, "\n", sep = "")
+    print(table, row.names = FALSE, right = FALSE)
+}
+
+# ---- a 20 ms objective: n = 4, 600 evaluations ---------------------------
+rows <- list()
+for (setting in list(list(complexes = 4L, sizes = c(0L, 1L, 2L, 4L, 8L)),
+                     list(complexes = 8L, sizes = c(0L, 8L)))) {
+    with_clusters(setting$sizes, function(clusters) {
+        reference <- NULL
+        base <- NA_real_
+        for (i in seq_along(clusters)) {
+            run <- timed(search(slow(0.02), clusters[[i]], setting$complexes, 600))
+            run$value$call <- NULL
+            if (is.null(reference)) {
+                reference <- run$value
+                base <- run$seconds
+            }
+            # The speed-up per worker that a loop can keep busy (at most one
+            # per complex): what is lost is mostly each loop waiting for its
+            # slowest complex, since complexes make 1 to 3 calls per step.
+            busy <- max(1L, min(setting$sizes[[i]], setting$complexes))
+            rows[[length(rows) + 1L]] <<- data.frame(
+                complexes = setting$complexes,
+                workers = if (setting$sizes[[i]] == 0L) "no cluster" else as.character(setting$sizes[[i]]),
+                evaluations = run$value$counts,
+                loops = run$value$iterations,
+                seconds = round(run$seconds, 2),
+                speedup = round(base / run$seconds, 2),
+                efficiency = round(base / run$seconds / busy, 2),
+                same_outcome = identical(run$value, reference))
+        }
+    })
+}
+show("fn sleeps 20 ms; n = 4, 600 evaluations", do.call(rbind, rows))
+
+# ---- a 1 ms objective: n = 4, 2000 evaluations ---------------------------
+rows <- list()
+with_clusters(c(0L, 2L, 4L), function(clusters) {
+    base <- NA_real_
+    for (i in seq_along(clusters)) {
+        run <- timed(search(slow(0.001), clusters[[i]], 4L, 2000))
+        if (i == 1L) base <- run$seconds
+        rows[[i]] <<- data.frame(
+            workers = if (is.null(clusters[[i]])) "no cluster" else as.character(length(clusters[[i]])),
+            seconds = round(run$seconds, 2),
+            ms_per_evaluation = round(1000 * run$seconds / run$value$counts, 3),
+            speedup = round(base / run$seconds, 2))
+    }
+})
+show("fn sleeps 1 ms; n = 4, 4 complexes, 2000 evaluations", do.call(rbind, rows))
+
+# ---- the round trip of a loop: a free objective ----------------------------
+rows <- list()
+free <- function(x, ...) sum(x^2)
+with_clusters(c(0L, 1L, 2L, 4L), function(clusters) {
+    base <- NA_real_
+    for (i in seq_along(clusters)) {
+        run <- timed(search(free, clusters[[i]], 4L, 40000))
+        trips <- run$value$iterations + 1L  # each loop, and the initial batch
+        if (i == 1L) base <- run$seconds
+        rows[[i]] <<- data.frame(
+            workers = if (is.null(clusters[[i]])) "no cluster" else as.character(length(clusters[[i]])),
+            loops = run$value$iterations,
+            seconds = round(run$seconds, 2),
+            ms_per_loop = round(1000 * run$seconds / trips, 3),
+            overhead_ms_per_loop = round(1000 * (run$seconds - base) / trips, 3))
+    }
+})
+show("fn = sum(x^2); 4 complexes, 40000 evaluations: the cost of a loop's round trip",
+     do.call(rbind, rows))
+
+# ---- a 50 MB `...` argument, sent once per search --------------------------
+rows <- list()
+big <- runif(50 * 2^20 / 8)
+with_extra <- function(x, data) sum(x^2) + data[[1L]] * 0
+with_clusters(c(2L, 4L), function(clusters) {
+    for (cluster in clusters) {
+        small <- timed(search(with_extra, cluster, 4L, 2000, data = 0))
+        large <- timed(search(with_extra, cluster, 4L, 2000, data = big))
+        tasks <- large$value$iterations * 4L
+        rows[[length(rows) + 1L]] <<- data.frame(
+            workers = length(cluster),
+            seconds_with_8_bytes = round(small$seconds, 2),
+            seconds_with_50_MB = round(large$seconds, 2),
+            sending_seconds = round(large$seconds - small$seconds, 2),
+            tasks = tasks,
+            per_task_if_sent_with_each = round((large$seconds - small$seconds) / length(cluster) * tasks, 1))
+    }
+})
+show("a 50 MB `...` argument (2000 evaluations): sent once to each worker per search",
+     do.call(rbind, rows))
+
+# ---- the first search on new workers ---------------------------------------
+rows <- list()
+for (size in c(2L, 4L, 8L)) {
+    with_clusters(size, warm = FALSE, function(clusters) {
+        first <- timed(search(slow(0.02), clusters[[1L]], 8L, 200))
+        second <- timed(search(slow(0.02), clusters[[1L]], 8L, 200))
+        rows[[length(rows) + 1L]] <<- data.frame(
+            workers = size, first_search_seconds = round(first$seconds, 2),
+            same_search_again = round(second$seconds, 2),
+            first_time_cost = round(first$seconds - second$seconds, 2))
+    })
+}
+show("fn sleeps 20 ms, 8 complexes, 200 evaluations: the first search on new workers",
+     do.call(rbind, rows))

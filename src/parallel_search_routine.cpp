@@ -1,0 +1,499 @@
+// The search routine of plexor(parallel = TRUE): the independent-complex
+// search, run in this process or with its jobs on the workers of an R
+// cluster. Either way every evaluation passes through one objective stack
+// here, in the search's own order (the initial batch in population order,
+// then each loop's complexes in complex order), so the evaluation log, the
+// kept evaluations, the best point so far and the failure report are those
+// of a search that made every call here:
+//   [progress] -> EvaluationWatch -> ScaledObjective -> [KeptEvaluations]
+//   -> [ReplayedObjective] -> [LoggedObjective] -> SuppliedObjective
+//   -> ObjectiveCall
+// With a cluster, the workers' values are supplied to the bottom of the
+// stack; a batch or loop that starts while logged values remain to replay
+// runs here instead, so that a resumed search replays exactly.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "call_gate.h"
+#include "catch_conditions.h"
+#include "core/evaluation_log.h"
+#include "core/evaluation_watch.h"
+#include "core/independent_search.h"
+#include "core/kept_evaluations.h"
+#include "core/log_format.h"
+#include "core/logged_objective.h"
+#include "core/replayed_objective.h"
+#include "core/scaled_objective.h"
+#include "core/supplied_objective.h"
+#include "decode.h"
+#include "decode_arguments.h"
+#include "encode_result.h"
+#include "held_jump.h"
+#include "internal_fault.h"
+#include "objective_call.h"
+#include "progress_report.h"
+#include "progress_ticker.h"
+#include "r_api_lock.h"
+#include "r_callback.h"
+#include "r_values.h"
+#include "routines.h"
+#include "task_wire.h"
+
+namespace plexor {
+
+namespace {
+
+// Where the evaluations go besides the search; as plexor()'s serial search
+// reads them (see search_routine.cpp).
+struct RecordSettings {
+    std::optional<std::string> log_path;
+    std::vector<std::string> log_header;
+    bool log_resume = false;
+    std::uint64_t log_keep_bytes = 0;
+    std::uint64_t log_check = 0;
+    std::size_t log_next = 1;
+    std::vector<double> replay;  // rows of the n coordinates and the value
+    bool keep_evaluations = false;
+};
+
+struct ParallelInputs {
+    DecodedArguments minimize;
+    RecordSettings record;
+    SEXP frame = R_NilValue;
+    SEXP names = R_NilValue;
+    double fnscale = 1.0;
+    SEXP dispatch = R_NilValue;  // NULL: every job runs in this process
+    std::size_t workers = 1;
+    SEXP reporter = R_NilValue;
+    std::size_t report_every = 0;  // 0 with a reporter: the progress bar's feed
+    double report_seconds = 0.5;
+};
+
+// What a search leaves behind, whichever way it ended.
+struct ParallelRun {
+    explicit ParallelRun(const ParallelInputs& search_inputs) : inputs(search_inputs) {}
+
+    const ParallelInputs& inputs;
+    HeldJump jump;
+    Held caught;  // the condition that left R code in this process
+    std::optional<Result<IndependentOutcome, MinimizeError>> outcome;
+    std::size_t completed = 0;
+    bool has_best = false;
+    double best_f = 0.0;
+    std::vector<double> best_x;
+    std::size_t failed_evaluation = 0;
+    std::vector<double> failed_x;
+    Held unusable_value;
+    Held worker_condition;  // the condition that left fn on a worker
+    Held worker_unusable;
+    bool from_worker = false;    // the failing evaluation was made on a worker
+    bool cluster_stopped = false;  // the dispatcher ended the search
+    std::size_t mismatch = 0;
+    std::vector<double> kept;
+    std::string log_error;
+    std::optional<EvaluationLogWriter> log;
+};
+
+// Splits a batch of `count` points into jobs for `workers` workers: a few
+// jobs per worker, so that a slow point holds back little.
+std::size_t batch_job_size(std::size_t count, std::size_t workers) {
+    const std::size_t jobs = std::max<std::size_t>(1, 2 * workers);
+    return std::max<std::size_t>(1, (count + jobs - 1) / jobs);
+}
+
+class ClusterWork {
+public:
+    ClusterWork(ParallelRun& run, RCallback& dispatch, ObjectiveFn objective,
+                SuppliedObjective& supplied, const std::optional<ReplayedObjective>& replayed,
+                std::size_t replay_count)
+        : run_(run),
+          dispatch_(dispatch),
+          objective_(objective),
+          supplied_(supplied),
+          replayed_(replayed),
+          replay_count_(replay_count) {}
+
+    bool replaying() const { return replayed_ && replayed_->replayed() < replay_count_; }
+
+    BatchValues evaluate(const std::vector<std::vector<double>>& points) {
+        if (replaying()) return evaluate_batch_in_process(points, objective_);
+        const std::size_t size = batch_job_size(points.size(), run_.inputs.workers);
+        const std::size_t jobs_count = (points.size() + size - 1) / size;
+        Held jobs = new_vector(VECSXP, jobs_count);
+        for (std::size_t j = 0; j < jobs_count; ++j)
+            set_list_element(jobs.get(), j,
+                             encode_points_job(points, j * size,
+                                               std::min(points.size(), (j + 1) * size))
+                                 .get());
+        std::optional<Held> answers = dispatched(jobs.get(), jobs_count);
+        if (!answers) return StopRequest{};
+        std::vector<double> values;
+        values.reserve(points.size());
+        std::vector<double> raw;
+        for (std::size_t j = 0; j < jobs_count; ++j) {
+            SEXP condition = R_NilValue;
+            SEXP unusable = R_NilValue;
+            if (!decode_points_answer(VECTOR_ELT(answers->get(), j), raw, condition, unusable))
+                throw InternalFault("plexor: a worker's answer is malformed");
+            const std::size_t first = j * size;
+            const std::size_t expected = std::min(points.size(), first + size) - first;
+            if (raw.size() > expected)
+                throw InternalFault("plexor: a worker's answer is malformed");
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                supplied_.supply(raw[i]);
+                const std::vector<double>& x = points[first + i];
+                values.push_back(objective_(x.data(), x.size()));
+                if (!std::isfinite(values.back())) {
+                    keep_failure(raw[i], condition, unusable);
+                    return values;
+                }
+            }
+            // A worker ends a job early only at a value the search cannot use.
+            if (raw.size() < expected)
+                throw InternalFault("plexor: a worker's answer is malformed");
+        }
+        return values;
+    }
+
+    TaskResults run_tasks(const std::vector<ComplexTask>& tasks, const Config& config,
+                          const std::vector<double>& lower, const std::vector<double>& upper) {
+        if (replaying()) return run_tasks_in_process(tasks, objective_, config, lower, upper);
+        const std::size_t n = lower.size();
+        Held jobs = new_vector(VECSXP, tasks.size());
+        for (std::size_t k = 0; k < tasks.size(); ++k)
+            set_list_element(jobs.get(), k, encode_task_job(tasks[k]).get());
+        std::optional<Held> answers = dispatched(jobs.get(), tasks.size());
+        if (!answers) return StopRequest{};
+        std::vector<ComplexTaskResult> results;
+        results.reserve(tasks.size());
+        for (std::size_t k = 0; k < tasks.size(); ++k) {
+            TaskAnswer answer;
+            if (!decode_task_answer(VECTOR_ELT(answers->get(), k), n, config.points_per_complex,
+                                    answer) ||
+                answer.values.size() > tasks[k].budget)
+                throw InternalFault("plexor: a worker's answer is malformed");
+            ComplexTaskResult& result = answer.result;
+            result.complex = tasks[k].complex;
+            const std::size_t count = answer.values.size();
+            result.evaluated_values.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                supplied_.supply(answer.values[i]);
+                const double f = objective_(result.evaluated_points.data() + i * n, n);
+                result.evaluated_values.push_back(f);
+                if (std::isfinite(f)) continue;
+                keep_failure(answer.values[i], answer.condition, answer.unusable);
+                if (i + 1 < count) {
+                    // This process ended the task (the log could not be
+                    // written): its later evaluations are not the search's.
+                    result.evaluated_points.resize((i + 1) * n);
+                    result.points = tasks[k].points;
+                }
+                break;
+            }
+            const bool failed = result.failed();
+            results.push_back(std::move(result));
+            if (failed) break;
+        }
+        return results;
+    }
+
+private:
+    std::optional<Held> dispatched(SEXP jobs, std::size_t count) {
+        std::optional<Held> answers = dispatch_(jobs);
+        if (!answers) {
+            run_.cluster_stopped = true;
+            return std::nullopt;
+        }
+        if (TYPEOF(answers->get()) != VECSXP ||
+            static_cast<std::size_t>(Rf_xlength(answers->get())) != count)
+            throw InternalFault("plexor: the cluster's answers are malformed");
+        return answers;
+    }
+
+    // The failing evaluation came from a worker when fn's own value there was
+    // not usable; otherwise this process's layers refused it.
+    void keep_failure(double raw, SEXP condition, SEXP unusable) {
+        if (std::isfinite(raw) && condition == R_NilValue) return;
+        run_.from_worker = true;
+        run_.worker_condition = Held(condition);
+        run_.worker_unusable = Held(unusable);
+    }
+
+    ParallelRun& run_;
+    RCallback& dispatch_;
+    ObjectiveFn objective_;
+    SuppliedObjective& supplied_;
+    const std::optional<ReplayedObjective>& replayed_;
+    std::size_t replay_count_;
+};
+
+// One whole search; every layer is made and destroyed here.
+void run_parallel_search(ParallelRun& run) {
+    const ParallelInputs& inputs = run.inputs;
+    const RecordSettings& record = inputs.record;
+    const std::vector<double>& lower = inputs.minimize.lower;
+    const std::vector<double>& upper = inputs.minimize.upper;
+    const std::size_t n = lower.size();
+    ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
+    SuppliedObjective supplied{ObjectiveFn(call)};
+    ObjectiveFn raw(supplied);
+    std::optional<LoggedObjective> logged;
+    if (run.log) {
+        logged.emplace(raw, *run.log);
+        raw = ObjectiveFn(*logged);
+    }
+    std::optional<ReplayedObjective> replayed;
+    const std::size_t replay_count = record.replay.size() / (n + 1);
+    if (replay_count > 0) {
+        replayed.emplace(raw, record.replay.data(), replay_count);
+        raw = ObjectiveFn(*replayed);
+    }
+    std::optional<KeptEvaluations> kept;
+    if (record.keep_evaluations) {
+        kept.emplace(raw);
+        raw = ObjectiveFn(*kept);
+    }
+    ScaledObjective scaled(raw, inputs.fnscale);
+    EvaluationWatch watch{ObjectiveFn(scaled)};
+    ObjectiveFn objective(watch);
+    std::optional<ObjectiveCall> reporter_call;
+    std::optional<ProgressReport> report;
+    std::optional<ProgressTicker> ticker;
+    if (inputs.reporter != R_NilValue) {
+        reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
+        if (inputs.report_every > 0) {
+            report.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_every);
+            objective = ObjectiveFn(*report);
+        } else {
+            ticker.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_seconds);
+            objective = ObjectiveFn(*ticker);
+        }
+    }
+
+    if (inputs.dispatch == R_NilValue) {
+        run.outcome.emplace(minimize_independent(objective, lower, upper, inputs.minimize.options));
+    } else {
+        RCallback dispatch(inputs.dispatch, run.jump);
+        ClusterWork work(run, dispatch, objective, supplied, replayed, replay_count);
+        const BatchEvaluator evaluate = [&](const std::vector<std::vector<double>>& points) {
+            return work.evaluate(points);
+        };
+        const TaskRunner run_tasks = [&](const std::vector<ComplexTask>& tasks,
+                                         const Config& config) {
+            return work.run_tasks(tasks, config, lower, upper);
+        };
+        run.outcome.emplace(
+            minimize_independent(lower, upper, inputs.minimize.options, evaluate, run_tasks));
+    }
+    run.completed = watch.completed();
+    run.has_best = watch.has_best();
+    run.best_f = watch.best_f();
+    run.best_x = watch.best_x();
+    run.failed_evaluation = watch.failed_evaluation();
+    run.failed_x = watch.failed_x();
+    run.unusable_value = Held(call.unusable_value());
+    if (replayed) run.mismatch = replayed->mismatch();
+    if (kept) run.kept = kept->rows();
+    if (run.log && run.log->failed()) run.log_error = run.log->error();
+}
+
+bool inherits_class(SEXP object, const char* name) {
+    return with_r_api_lock([&] { return Rf_inherits(object, name) != 0; });
+}
+
+Held doubles_of(const std::vector<double>& values) {
+    Held vector = new_vector(REALSXP, values.size());
+    std::copy(values.begin(), values.end(), REAL(vector.get()));
+    return vector;
+}
+
+// list(status, result, evaluation, x, value, condition, log_error,
+// evaluations, cluster_stopped), as the serial search's routine returns it
+// with the last element added.
+Held encode_parallel_search(ParallelRun& run) {
+    const std::size_t n = run.inputs.minimize.lower.size();
+    IndependentOutcome& outcome = run.outcome->value();
+    SEXP condition = run.caught.get();
+    if (condition == R_NilValue && run.from_worker) condition = run.worker_condition.get();
+    const char* status = "completed";
+    Held result;
+    if (run.jump.held() || !outcome.completed()) {
+        const bool interrupted = condition != R_NilValue && inherits_class(condition, "interrupt");
+        status = run.mismatch > 0 ? "mismatch" : interrupted ? "interrupted" : "failed";
+        PartialOutcome partial;
+        partial.best_x = run.has_best ? run.best_x : std::vector<double>(n, NA_REAL);
+        partial.best_f = run.has_best ? run.best_f : NA_REAL;
+        partial.evaluations = run.completed;
+        partial.history = std::move(outcome.outcome.history);
+        partial.loops = partial.history.empty() ? 0 : partial.history.size() - 1;
+        partial.termination = status;
+        result = encode_partial_result(std::move(partial));
+    } else {
+        result = encode_result(std::move(outcome.outcome));
+    }
+    const bool ended_early = std::string_view(status) != "completed";
+    Held list = new_vector(VECSXP, 9);
+    set_list_element(list.get(), 0, new_string(status).get());
+    set_list_element(list.get(), 1, result.get());
+    if (ended_early) {
+        const std::size_t evaluation = run.mismatch > 0            ? run.mismatch
+                                       : run.failed_evaluation > 0 ? run.failed_evaluation
+                                                                   : run.completed + 1;
+        set_list_element(list.get(), 2, new_integer(static_cast<int>(evaluation)).get());
+        const std::vector<double> x =
+            run.failed_x.empty() ? std::vector<double>(n, NA_REAL) : run.failed_x;
+        set_list_element(list.get(), 3, doubles_of(x).get());
+        if (condition == R_NilValue)
+            set_list_element(list.get(), 4,
+                             run.from_worker ? run.worker_unusable.get() : run.unusable_value.get());
+        set_list_element(list.get(), 5, condition);
+        if (!run.log_error.empty()) set_list_element(list.get(), 6, new_string(run.log_error).get());
+        set_list_element(list.get(), 8, new_logical(run.cluster_stopped ? 1 : 0).get());
+    }
+    if (run.inputs.record.keep_evaluations) set_list_element(list.get(), 7, doubles_of(run.kept).get());
+    set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
+                           "evaluations", "cluster_stopped"});
+    return list;
+}
+
+std::optional<std::string> optional_string(SEXP value) {
+    if (TYPEOF(value) != STRSXP || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING)
+        return std::nullopt;
+    return std::string(Rf_translateCharUTF8(STRING_ELT(value, 0)));
+}
+
+// list(log_path, log_header, log_keep_bytes, log_check, log_next, replay,
+// keep_evaluations), made by plexor()'s own R code for either search.
+Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
+    const Failure bad{"the search's record settings are malformed"};
+    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 7) return bad;
+    RecordSettings settings;
+    const SEXP path = VECTOR_ELT(record, 0);
+    if (path != R_NilValue) {
+        settings.log_path = optional_string(path);
+        if (!settings.log_path) return bad;
+    }
+    const SEXP header = VECTOR_ELT(record, 1);
+    if (header != R_NilValue) {
+        if (TYPEOF(header) != STRSXP) return bad;
+        for (R_xlen_t i = 0; i < Rf_xlength(header); ++i)
+            settings.log_header.emplace_back(Rf_translateCharUTF8(STRING_ELT(header, i)));
+    }
+    const SEXP keep_bytes = VECTOR_ELT(record, 2);
+    if (keep_bytes != R_NilValue) {
+        if (TYPEOF(keep_bytes) != REALSXP || Rf_xlength(keep_bytes) != 1 || !(REAL(keep_bytes)[0] >= 0))
+            return bad;
+        settings.log_resume = true;
+        settings.log_keep_bytes = static_cast<std::uint64_t>(REAL(keep_bytes)[0]);
+        const auto check = optional_string(VECTOR_ELT(record, 3));
+        if (!check || !parse_log_check(*check, settings.log_check)) return bad;
+        const SEXP next = VECTOR_ELT(record, 4);
+        if (TYPEOF(next) != INTSXP || Rf_xlength(next) != 1 || INTEGER(next)[0] < 1) return bad;
+        settings.log_next = static_cast<std::size_t>(INTEGER(next)[0]);
+    }
+    const SEXP replay = VECTOR_ELT(record, 5);
+    if (replay != R_NilValue) {
+        if (TYPEOF(replay) != REALSXP || static_cast<std::size_t>(Rf_xlength(replay)) % (n + 1) != 0)
+            return bad;
+        settings.replay.assign(REAL(replay), REAL(replay) + Rf_xlength(replay));
+    }
+    const SEXP keep = VECTOR_ELT(record, 6);
+    if (TYPEOF(keep) != LGLSXP || Rf_xlength(keep) != 1 || LOGICAL(keep)[0] == NA_LOGICAL) return bad;
+    settings.keep_evaluations = LOGICAL(keep)[0] != 0;
+    return settings;
+}
+
+// `options` is list(frame, names, fnscale, dispatch, workers, reporter,
+// report_every, report_seconds).
+Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SEXP record) {
+    if (TYPEOF(arguments) != VECSXP ||
+        static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
+        return Failure{"the search's arguments must be a list of 15 elements"};
+    if (TYPEOF(options) != VECSXP || Rf_xlength(options) != 8)
+        return Failure{"the search's options must be a list of 8 elements"};
+    MinimizeArguments minimize_arguments;
+    for (std::size_t i = 0; i < minimize_argument_count; ++i)
+        minimize_arguments[i] = VECTOR_ELT(arguments, static_cast<R_xlen_t>(i));
+    auto decoded = decode_arguments(minimize_arguments);
+    if (!decoded) return std::move(decoded).error();
+
+    ParallelInputs inputs;
+    inputs.minimize = std::move(decoded).value();
+    const std::size_t n = inputs.minimize.lower.size();
+    const SEXP frame = VECTOR_ELT(options, 0);
+    if (!Rf_isEnvironment(frame)) return Failure{"`frame` must be an environment"};
+    inputs.frame = frame;
+    const SEXP names = VECTOR_ELT(options, 1);
+    if (names != R_NilValue &&
+        (TYPEOF(names) != STRSXP || static_cast<std::size_t>(Rf_xlength(names)) != n))
+        return Failure{"`names` must be NULL or one name per parameter"};
+    inputs.names = names;
+    auto scale = decode_double(VECTOR_ELT(options, 2));
+    if (!scale) return Failure{scale.error().message()};
+    if (!std::isfinite(scale.value()) || scale.value() == 0.0)
+        return Failure{"`fnscale` must be a finite non-zero number"};
+    inputs.fnscale = scale.value();
+    const SEXP dispatch = VECTOR_ELT(options, 3);
+    if (dispatch != R_NilValue && !Rf_isFunction(dispatch))
+        return Failure{"`dispatch` must be NULL or a function"};
+    inputs.dispatch = dispatch;
+    auto workers = decode_int32(VECTOR_ELT(options, 4));
+    if (!workers) return Failure{workers.error().message()};
+    if (workers.value() < 1) return Failure{"`workers` must be positive"};
+    inputs.workers = static_cast<std::size_t>(workers.value());
+    const SEXP reporter = VECTOR_ELT(options, 5);
+    if (reporter != R_NilValue && !Rf_isFunction(reporter))
+        return Failure{"`reporter` must be NULL or a function"};
+    inputs.reporter = reporter;
+    auto every = decode_optional_int32(VECTOR_ELT(options, 6));
+    if (!every) return Failure{every.error().message()};
+    if (every.value() && *every.value() < 1) return Failure{"`report_every` must be positive"};
+    inputs.report_every = every.value() ? static_cast<std::size_t>(*every.value()) : 0;
+    auto seconds = decode_double(VECTOR_ELT(options, 7));
+    if (!seconds) return Failure{seconds.error().message()};
+    if (!(seconds.value() >= 0)) return Failure{"`report_seconds` must not be negative"};
+    inputs.report_seconds = seconds.value();
+    auto settings = decode_record(record, n);
+    if (!settings) return std::move(settings).error();
+    inputs.record = std::move(settings).value();
+    return inputs;
+}
+
+WorkOutcome parallel_search_work(SEXP arguments, SEXP options, SEXP record) {
+    Held holds[] = {Held(arguments), Held(options), Held(record)};
+    auto inputs = decode_parallel(arguments, options, record);
+    if (!inputs) return std::move(inputs).error();
+
+    ParallelRun run(inputs.value());
+    const RecordSettings& settings = inputs.value().record;
+    if (settings.log_path) {
+        run.log.emplace(settings.log_resume
+                            ? EvaluationLogWriter::resume(*settings.log_path, settings.log_keep_bytes,
+                                                          settings.log_check, settings.log_next)
+                            : EvaluationLogWriter::create(*settings.log_path, settings.log_header));
+        if (run.log->failed()) return Failure{run.log->error()};
+    }
+    run.caught = run_catching_conditions(run.jump, [&] { run_parallel_search(run); });
+    if (!run.outcome) throw InternalFault("plexor: the parallel search did not run");
+    // A refused configuration is the call's error, as for plexor_minimize.
+    if (!run.outcome->ok()) return Failure{run.outcome->error().message()};
+    return encode_parallel_search(run);
+}
+
+}  // namespace
+
+}  // namespace plexor
+
+extern "C" SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record) {
+    return plexor::call_gate(
+        [&] { return plexor::parallel_search_work(arguments, options, record); },
+        "User function panicked: plexor_parallel_search");
+}

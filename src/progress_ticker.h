@@ -1,0 +1,59 @@
+// The progress bar's feed: after a search has run for a while, the reporter
+// that plexor() made is called with the number of evaluations and the best
+// value so far, at most a few times per second. Per evaluation it costs a
+// counter; the clock is read once every `check_every` evaluations.
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+
+#include "core/evaluation_watch.h"
+#include "core/objective.h"
+#include "objective_call.h"
+
+namespace plexor {
+
+class ProgressTicker {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `reporter` is called as an objective of the point (evaluations, best).
+    ProgressTicker(ObjectiveFn inner, const EvaluationWatch& watch, ObjectiveCall& reporter,
+                   double interval_seconds) noexcept
+        : inner_(inner),
+          watch_(watch),
+          reporter_(reporter),
+          interval_(std::chrono::duration_cast<Clock::duration>(
+              std::chrono::duration<double>(interval_seconds))),
+          due_(Clock::now() + interval_) {}
+
+    double operator()(const double* x, std::size_t n) {
+        const double f = inner_(x, n);
+        if (++since_check_ >= check_every_) {
+            since_check_ = 0;
+            const Clock::time_point now = Clock::now();
+            if (now >= due_ && watch_.has_best()) {
+                due_ = now + interval_;
+                const double progress[2] = {static_cast<double>(watch_.completed()),
+                                            watch_.best_f()};
+                reporter_(progress, 2);
+            }
+        }
+        return f;
+    }
+
+private:
+    // Reading the clock costs some tens of nanoseconds; once in eight
+    // evaluations it is lost even beside the cheapest R objective.
+    static constexpr std::size_t check_every_ = 8;
+
+    ObjectiveFn inner_;
+    const EvaluationWatch& watch_;
+    ObjectiveCall& reporter_;
+    Clock::duration interval_;
+    Clock::time_point due_;
+    std::size_t since_check_ = 0;
+};
+
+}  // namespace plexor
