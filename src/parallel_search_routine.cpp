@@ -247,18 +247,18 @@ void run_parallel_search(ParallelRun& run) {
     ObjectiveFn raw(supplied);
     std::optional<LoggedObjective> logged;
     if (run.log) {
-        logged.emplace(raw, *run.log);
+        logged.emplace(raw, *run.log, run.jump.stop(), false);
         raw = ObjectiveFn(*logged);
     }
     std::optional<ReplayedObjective> replayed;
     const std::size_t replay_count = record.replay.size() / (n + 1);
     if (replay_count > 0) {
-        replayed.emplace(raw, record.replay.data(), replay_count);
+        replayed.emplace(raw, record.replay.data(), replay_count, run.jump.stop());
         raw = ObjectiveFn(*replayed);
     }
     std::optional<KeptEvaluations> kept;
     if (record.keep_evaluations) {
-        kept.emplace(raw);
+        kept.emplace(raw, run.jump.stop(), false);
         raw = ObjectiveFn(*kept);
     }
     ScaledObjective scaled(raw, inputs.fnscale);
