@@ -41,6 +41,7 @@
 #include "objective_call.h"
 #include "progress_report.h"
 #include "progress_ticker.h"
+#include "record_settings.h"
 #include "r_api_lock.h"
 #include "r_callback.h"
 #include "r_values.h"
@@ -50,19 +51,6 @@
 namespace plexor {
 
 namespace {
-
-// Where the evaluations go besides the search; as plexor()'s serial search
-// reads them (see search_routine.cpp).
-struct RecordSettings {
-    std::optional<std::string> log_path;
-    std::vector<std::string> log_header;
-    bool log_resume = false;
-    std::uint64_t log_keep_bytes = 0;
-    std::uint64_t log_check = 0;
-    std::size_t log_next = 1;
-    std::vector<double> replay;  // rows of the n coordinates and the value
-    bool keep_evaluations = false;
-};
 
 struct ParallelInputs {
     DecodedArguments minimize;
@@ -364,53 +352,6 @@ Held encode_parallel_search(ParallelRun& run) {
     return list;
 }
 
-std::optional<std::string> optional_string(SEXP value) {
-    if (TYPEOF(value) != STRSXP || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING)
-        return std::nullopt;
-    return std::string(Rf_translateCharUTF8(STRING_ELT(value, 0)));
-}
-
-// list(log_path, log_header, log_keep_bytes, log_check, log_next, replay,
-// keep_evaluations), made by plexor()'s own R code for either search.
-Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
-    const Failure bad{"the search's record settings are malformed"};
-    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 7) return bad;
-    RecordSettings settings;
-    const SEXP path = VECTOR_ELT(record, 0);
-    if (path != R_NilValue) {
-        settings.log_path = optional_string(path);
-        if (!settings.log_path) return bad;
-    }
-    const SEXP header = VECTOR_ELT(record, 1);
-    if (header != R_NilValue) {
-        if (TYPEOF(header) != STRSXP) return bad;
-        for (R_xlen_t i = 0; i < Rf_xlength(header); ++i)
-            settings.log_header.emplace_back(Rf_translateCharUTF8(STRING_ELT(header, i)));
-    }
-    const SEXP keep_bytes = VECTOR_ELT(record, 2);
-    if (keep_bytes != R_NilValue) {
-        if (TYPEOF(keep_bytes) != REALSXP || Rf_xlength(keep_bytes) != 1 || !(REAL(keep_bytes)[0] >= 0))
-            return bad;
-        settings.log_resume = true;
-        settings.log_keep_bytes = static_cast<std::uint64_t>(REAL(keep_bytes)[0]);
-        const auto check = optional_string(VECTOR_ELT(record, 3));
-        if (!check || !parse_log_check(*check, settings.log_check)) return bad;
-        const SEXP next = VECTOR_ELT(record, 4);
-        if (TYPEOF(next) != INTSXP || Rf_xlength(next) != 1 || INTEGER(next)[0] < 1) return bad;
-        settings.log_next = static_cast<std::size_t>(INTEGER(next)[0]);
-    }
-    const SEXP replay = VECTOR_ELT(record, 5);
-    if (replay != R_NilValue) {
-        if (TYPEOF(replay) != REALSXP || static_cast<std::size_t>(Rf_xlength(replay)) % (n + 1) != 0)
-            return bad;
-        settings.replay.assign(REAL(replay), REAL(replay) + Rf_xlength(replay));
-    }
-    const SEXP keep = VECTOR_ELT(record, 6);
-    if (TYPEOF(keep) != LGLSXP || Rf_xlength(keep) != 1 || LOGICAL(keep)[0] == NA_LOGICAL) return bad;
-    settings.keep_evaluations = LOGICAL(keep)[0] != 0;
-    return settings;
-}
-
 // `options` is list(frame, names, fnscale, dispatch, workers, reporter,
 // report_every, report_seconds).
 Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SEXP record) {
@@ -473,13 +414,9 @@ WorkOutcome parallel_search_work(SEXP arguments, SEXP options, SEXP record) {
     if (!inputs) return std::move(inputs).error();
 
     ParallelRun run(inputs.value());
-    const RecordSettings& settings = inputs.value().record;
-    if (settings.log_path) {
-        run.log.emplace(settings.log_resume
-                            ? EvaluationLogWriter::resume(*settings.log_path, settings.log_keep_bytes,
-                                                          settings.log_check, settings.log_next)
-                            : EvaluationLogWriter::create(*settings.log_path, settings.log_header));
-        if (run.log->failed()) return Failure{run.log->error()};
+    if (std::optional<EvaluationLogWriter> log = open_log(inputs.value().record)) {
+        if (log->failed()) return Failure{log->error()};
+        run.log.emplace(std::move(*log));
     }
     run.caught = run_catching_conditions(run.jump, [&] { run_parallel_search(run); });
     if (!run.outcome) throw InternalFault("plexor: the parallel search did not run");

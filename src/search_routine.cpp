@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "call_gate.h"
+#include "catch_conditions.h"
 #include "core/evaluation_log.h"
 #include "core/evaluation_watch.h"
 #include "core/kept_evaluations.h"
@@ -37,6 +38,7 @@
 #include "internal_fault.h"
 #include "objective_call.h"
 #include "progress_report.h"
+#include "record_settings.h"
 #include "progress_ticker.h"
 #include "r_api_lock.h"
 #include "r_values.h"
@@ -46,19 +48,6 @@
 namespace plexor {
 
 namespace {
-
-// Where the evaluations go besides the search: an evaluation log to create
-// or to go on with, logged values to replay, and the evaluations to keep.
-struct RecordSettings {
-    std::optional<std::string> log_path;
-    std::vector<std::string> log_header;  // a new log: its header lines
-    bool log_resume = false;              // an existing log: the fields below
-    std::uint64_t log_keep_bytes = 0;
-    std::uint64_t log_check = 0;
-    std::size_t log_next = 1;
-    std::vector<double> replay;  // rows of the n coordinates and the value
-    bool keep_evaluations = false;
-};
 
 struct SearchInputs {
     DecodedArguments minimize;
@@ -73,12 +62,11 @@ struct SearchInputs {
 
 // What a search leaves behind, whichever way it ended.
 struct SearchRun {
-    explicit SearchRun(const SearchInputs& search_inputs)
-        : inputs(search_inputs), caught(new_vector(VECSXP, 1)) {}
+    explicit SearchRun(const SearchInputs& search_inputs) : inputs(search_inputs) {}
 
     const SearchInputs& inputs;
     HeldJump jump;
-    Held caught;  // element 0: the condition that left `fn`, once caught
+    Held caught;  // the condition that left `fn`, once caught
     std::optional<Result<MinimizeOutcome, MinimizeError>> outcome;
     // What the watch saw, copied out before the layers go.
     std::size_t completed = 0;
@@ -94,7 +82,6 @@ struct SearchRun {
     std::vector<double> kept;       // the evaluations kept, when asked for
     std::string log_error;
     std::optional<EvaluationLogWriter> log;
-    std::exception_ptr fault;
 };
 
 // The evaluations of the initial population: the whole population, or the
@@ -107,8 +94,8 @@ std::size_t initial_population_size(const DecodedArguments& minimize) {
 }
 
 // One whole search; every layer is made and destroyed here.
-void run_search(SearchRun& run) noexcept {
-    try {
+void run_search(SearchRun& run) {
+    {
         const SearchInputs& inputs = run.inputs;
         const RecordSettings& record = inputs.record;
         const std::size_t n = inputs.minimize.lower.size();
@@ -169,48 +156,9 @@ void run_search(SearchRun& run) noexcept {
         }
         if (kept) run.kept = kept->rows();
         if (run.log && run.log->failed()) run.log_error = run.log->error();
-    } catch (...) {
-        run.fault = std::current_exception();
     }
 }
 
-// The body of R_tryCatch: the search, then the held jump continued, which
-// reaches keep_condition. Only plain data lives in this frame.
-SEXP search_body(void* data) {
-    auto* run = static_cast<SearchRun*>(data);
-    run_search(*run);
-    if (run->jump.held()) run->jump.continue_jump();
-    return R_NilValue;
-}
-
-SEXP keep_condition(SEXP condition, void* data) {
-    auto* run = static_cast<SearchRun*>(data);
-    SET_VECTOR_ELT(run->caught.get(), 0, condition);
-    return R_NilValue;
-}
-
-// Runs the search with handlers for the conditions that may leave `fn`. A
-// jump to any other target (a restart, a handler outside plexor()) ends
-// here as an R error, which unwind protection turns into a fault.
-void search_catching_conditions(SearchRun& run) {
-    Held classes = new_vector(STRSXP, 2);
-    run_unwind_protected([&] {
-        SET_STRING_ELT(classes.get(), 0, Rf_mkChar("error"));
-        SET_STRING_ELT(classes.get(), 1, Rf_mkChar("interrupt"));
-        return R_NilValue;
-    });
-    try {
-        run_unwind_protected([&] {
-            return R_tryCatch(&search_body, &run, classes.get(), &keep_condition, &run, nullptr,
-                              nullptr);
-        });
-    } catch (const InternalFault&) {
-        // The jump went past the handlers: the search ended all the same, as
-        // a failure of `fn` without a condition.
-        if (run.fault || !run.outcome || !run.jump.held()) throw;
-    }
-    if (run.fault) std::rethrow_exception(run.fault);
-}
 
 bool inherits_class(SEXP object, const char* name) {
     return with_r_api_lock([&] { return Rf_inherits(object, name) != 0; });
@@ -238,7 +186,7 @@ Held encode_partial(const SearchRun& run, std::vector<LoopRecord> history, const
 
 // list(status, result, evaluation, x, value, condition, log_error, evaluations).
 Held encode_search(SearchRun& run) {
-    SEXP condition = VECTOR_ELT(run.caught.get(), 0);
+    SEXP condition = run.caught.get();
     Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
     const char* status = "completed";
     Held result;
@@ -274,53 +222,6 @@ Held encode_search(SearchRun& run) {
     set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
                            "evaluations", "nonfinite"});
     return list;
-}
-
-std::optional<std::string> optional_string(SEXP value) {
-    if (TYPEOF(value) != STRSXP || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING)
-        return std::nullopt;
-    return std::string(Rf_translateCharUTF8(STRING_ELT(value, 0)));
-}
-
-// list(log_path, log_header, log_keep_bytes, log_check, log_next, replay,
-// keep_evaluations), made by plexor()'s own R code.
-Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
-    const Failure bad{"the search's record settings are malformed"};
-    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 7) return bad;
-    RecordSettings settings;
-    const SEXP path = VECTOR_ELT(record, 0);
-    if (path != R_NilValue) {
-        settings.log_path = optional_string(path);
-        if (!settings.log_path) return bad;
-    }
-    const SEXP header = VECTOR_ELT(record, 1);
-    if (header != R_NilValue) {
-        if (TYPEOF(header) != STRSXP) return bad;
-        for (R_xlen_t i = 0; i < Rf_xlength(header); ++i)
-            settings.log_header.emplace_back(Rf_translateCharUTF8(STRING_ELT(header, i)));
-    }
-    const SEXP keep_bytes = VECTOR_ELT(record, 2);
-    if (keep_bytes != R_NilValue) {
-        if (TYPEOF(keep_bytes) != REALSXP || Rf_xlength(keep_bytes) != 1 || !(REAL(keep_bytes)[0] >= 0))
-            return bad;
-        settings.log_resume = true;
-        settings.log_keep_bytes = static_cast<std::uint64_t>(REAL(keep_bytes)[0]);
-        const auto check = optional_string(VECTOR_ELT(record, 3));
-        if (!check || !parse_log_check(*check, settings.log_check)) return bad;
-        const SEXP next = VECTOR_ELT(record, 4);
-        if (TYPEOF(next) != INTSXP || Rf_xlength(next) != 1 || INTEGER(next)[0] < 1) return bad;
-        settings.log_next = static_cast<std::size_t>(INTEGER(next)[0]);
-    }
-    const SEXP replay = VECTOR_ELT(record, 5);
-    if (replay != R_NilValue) {
-        if (TYPEOF(replay) != REALSXP || static_cast<std::size_t>(Rf_xlength(replay)) % (n + 1) != 0)
-            return bad;
-        settings.replay.assign(REAL(replay), REAL(replay) + Rf_xlength(replay));
-    }
-    const SEXP keep = VECTOR_ELT(record, 6);
-    if (TYPEOF(keep) != LGLSXP || Rf_xlength(keep) != 1 || LOGICAL(keep)[0] == NA_LOGICAL) return bad;
-    settings.keep_evaluations = LOGICAL(keep)[0] != 0;
-    return settings;
 }
 
 Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
@@ -374,15 +275,12 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
     if (!inputs) return std::move(inputs).error();
 
     SearchRun run(inputs.value());
-    const RecordSettings& settings = inputs.value().record;
-    if (settings.log_path) {
-        run.log.emplace(settings.log_resume
-                            ? EvaluationLogWriter::resume(*settings.log_path, settings.log_keep_bytes,
-                                                          settings.log_check, settings.log_next)
-                            : EvaluationLogWriter::create(*settings.log_path, settings.log_header));
-        if (run.log->failed()) return Failure{run.log->error()};
+    if (std::optional<EvaluationLogWriter> log = open_log(inputs.value().record)) {
+        if (log->failed()) return Failure{log->error()};
+        run.log.emplace(std::move(*log));
     }
-    search_catching_conditions(run);
+    run.caught = run_catching_conditions(run.jump, [&] { run_search(run); });
+    if (!run.outcome) throw InternalFault("plexor: the search did not run");
     Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
     // A refused configuration is the call's error, as for plexor_minimize.
     if (!outcome.ok() && outcome.error().kind != MinimizeErrorKind::NonFiniteObjective)

@@ -1,0 +1,40 @@
+// Where a search's evaluations go besides the search: an evaluation log to
+// create or to go on with, logged values to replay, and the evaluations to
+// keep in memory. Both searches of plexor() read them alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <Rinternals.h>
+
+#include "call_gate.h"
+#include "core/evaluation_log.h"
+#include "core/result.h"
+
+namespace plexor {
+
+struct RecordSettings {
+    std::optional<std::string> log_path;
+    std::vector<std::string> log_header;  // a new log: its header lines
+    bool log_resume = false;              // an existing log: the fields below
+    std::uint64_t log_keep_bytes = 0;
+    std::uint64_t log_check = 0;
+    std::size_t log_next = 1;
+    std::vector<double> replay;  // rows of the n coordinates and the value
+    bool keep_evaluations = false;
+};
+
+// list(log_path, log_header, log_keep_bytes, log_check, log_next, replay,
+// keep_evaluations), made by plexor()'s own R code; n is the number of
+// parameters.
+Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n);
+
+// The log the settings ask for: a new one, or an existing one to go on with;
+// none when they name no log.
+std::optional<EvaluationLogWriter> open_log(const RecordSettings& settings);
+
+}  // namespace plexor
