@@ -44,10 +44,6 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel))
     )
-    if (control$parallel && control$nonfinite == "worst") {
-        stop(paste0("`nonfinite = \"worst\"` is not available with the parallel ",
-                    "search yet: use it with parallel = FALSE"), call. = FALSE)
-    }
     if (control$resume && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
     }

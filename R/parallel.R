@@ -8,6 +8,7 @@
 # result list as run_search().
 run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
     arguments <- search_arguments(fn, bounds, control, seed)
+    worst <- identical(control$nonfinite, "worst")
     cluster <- control$cluster
     dispatch <- NULL
     workers <- 1L
@@ -16,7 +17,8 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
         dots <- eval(quote(list(...)), frame)
         start_workers(cluster, list(arguments = arguments, dots = dots,
                                     names = bounds$names,
-                                    fnscale = control$fnscale))
+                                    fnscale = control$fnscale,
+                                    nonfinite_worst = worst))
         on.exit(end_workers(cluster), add = TRUE)
         dispatch <- function(jobs) run_jobs(cluster, jobs)
         workers <- length(cluster)
@@ -24,7 +26,7 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
     progress <- search_progress(control)
     on.exit(progress$done(), add = TRUE)
     options <- list(frame, bounds$names, control$fnscale, dispatch, workers,
-                    progress$reporter, progress$report_every, 0.5)
+                    progress$reporter, progress$report_every, 0.5, worst)
     raw <- tryCatch(
         .Call(wrap__plexor_parallel_search, arguments, options, record),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
@@ -80,7 +82,8 @@ cluster_call <- function(cluster, fun, ...) {
 begin_worker_search <- function(search) {
     frame <- do.call(dots_frame, search$dots, quote = TRUE)
     worker_state$search <- list(arguments = search$arguments, frame = frame,
-                                names = search$names, fnscale = search$fnscale)
+                                names = search$names, fnscale = search$fnscale,
+                                nonfinite_worst = search$nonfinite_worst)
     TRUE
 }
 
@@ -98,7 +101,7 @@ run_worker_job <- function(job) {
         stop("this worker has no plexor search to run jobs for", call. = FALSE)
     }
     .Call(wrap__plexor_worker, job, search$arguments, search$frame,
-          search$names, search$fnscale)
+          search$names, search$fnscale, search$nonfinite_worst)
 }
 
 # ---- load-balanced jobs ---------------------------------------------------

@@ -113,7 +113,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   population that holds one as \code{Inf}, and the log and the kept
   evaluations hold the values \code{fn} returned. An initial population
   without a single finite value is an error: there is nothing to search
-  from.
+  from. The parallel search treats such values alike on the workers, with
+  the same outcome for any cluster.
 
   \emph{Parallel search.} With \code{parallel = TRUE} the initial population
   is drawn as in the serial search and evaluated as one batch. In each loop,

@@ -40,7 +40,7 @@ bool register_routines(DllInfo* info) noexcept {
             {"wrap__read_evaluation_log", internal_entry_point(&wrap__read_evaluation_log), 1});
         table.push_back({"wrap__plexor_parallel_search",
                          internal_entry_point(&wrap__plexor_parallel_search), 3});
-        table.push_back({"wrap__plexor_worker", internal_entry_point(&wrap__plexor_worker), 5});
+        table.push_back({"wrap__plexor_worker", internal_entry_point(&wrap__plexor_worker), 6});
         table.push_back({nullptr, nullptr, 0});
 
         run_unwind_protected([&] {

@@ -4,10 +4,8 @@
 // here, in the search's own order (the initial batch in population order,
 // then each loop's complexes in complex order), so the evaluation log, the
 // kept evaluations, the best point so far and the failure report are those
-// of a search that made every call here:
-//   [progress] -> EvaluationWatch -> ScaledObjective -> [KeptEvaluations]
-//   -> [ReplayedObjective] -> [LoggedObjective] -> SuppliedObjective
-//   -> ObjectiveCall
+// of a search that made every call here: the layers of objective_stack.h
+// above SuppliedObjective -> ObjectiveCall.
 // With a cluster, the workers' values are supplied to the bottom of the
 // stack; a batch or loop that starts while logged values remain to replay
 // runs here instead, so that a resumed search replays exactly.
@@ -40,6 +38,7 @@
 #include "internal_fault.h"
 #include "objective_call.h"
 #include "progress_report.h"
+#include "objective_stack.h"
 #include "progress_ticker.h"
 #include "record_settings.h"
 #include "r_api_lock.h"
@@ -63,6 +62,7 @@ struct ParallelInputs {
     SEXP reporter = R_NilValue;
     std::size_t report_every = 0;  // 0 with a reporter: the progress bar's feed
     double report_seconds = 0.5;
+    bool nonfinite_worst = false;
 };
 
 // What a search leaves behind, whichever way it ended.
@@ -85,6 +85,8 @@ struct ParallelRun {
     bool from_worker = false;    // the failing evaluation was made on a worker
     bool cluster_stopped = false;  // the dispatcher ended the search
     std::size_t mismatch = 0;
+    std::size_t nonfinite = 0;
+    bool all_initial_nonfinite = false;
     std::vector<double> kept;
     std::string log_error;
     std::optional<EvaluationLogWriter> log;
@@ -100,16 +102,11 @@ std::size_t batch_job_size(std::size_t count, std::size_t workers) {
 class ClusterWork {
 public:
     ClusterWork(ParallelRun& run, RCallback& dispatch, ObjectiveFn objective,
-                SuppliedObjective& supplied, const std::optional<ReplayedObjective>& replayed,
-                std::size_t replay_count)
-        : run_(run),
-          dispatch_(dispatch),
-          objective_(objective),
-          supplied_(supplied),
-          replayed_(replayed),
-          replay_count_(replay_count) {}
+                SuppliedObjective& supplied, const ObjectiveStack& stack)
+        : run_(run), dispatch_(dispatch), objective_(objective), supplied_(supplied), stack_(stack) {}
 
-    bool replaying() const { return replayed_ && replayed_->replayed() < replay_count_; }
+    // A batch or loop that starts while logged values remain runs here.
+    bool replaying() const { return stack_.replaying(); }
 
     BatchValues evaluate(const std::vector<std::vector<double>>& points) {
         if (replaying()) return evaluate_batch_in_process(points, objective_);
@@ -219,58 +216,33 @@ private:
     RCallback& dispatch_;
     ObjectiveFn objective_;
     SuppliedObjective& supplied_;
-    const std::optional<ReplayedObjective>& replayed_;
-    std::size_t replay_count_;
+    const ObjectiveStack& stack_;
 };
 
 // One whole search; every layer is made and destroyed here.
 void run_parallel_search(ParallelRun& run) {
     const ParallelInputs& inputs = run.inputs;
-    const RecordSettings& record = inputs.record;
     const std::vector<double>& lower = inputs.minimize.lower;
     const std::vector<double>& upper = inputs.minimize.upper;
-    const std::size_t n = lower.size();
+    StackSettings settings;
+    settings.n = lower.size();
+    settings.fnscale = inputs.fnscale;
+    settings.nonfinite_worst = inputs.nonfinite_worst;
+    settings.initial_population = initial_population_size(inputs.minimize);
+    settings.reporter = inputs.reporter;
+    settings.frame = inputs.frame;
+    settings.report_every = inputs.report_every;
+    settings.report_seconds = inputs.report_seconds;
     ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
     SuppliedObjective supplied{ObjectiveFn(call)};
-    ObjectiveFn raw(supplied);
-    std::optional<LoggedObjective> logged;
-    if (run.log) {
-        logged.emplace(raw, *run.log, run.jump.stop(), false);
-        raw = ObjectiveFn(*logged);
-    }
-    std::optional<ReplayedObjective> replayed;
-    const std::size_t replay_count = record.replay.size() / (n + 1);
-    if (replay_count > 0) {
-        replayed.emplace(raw, record.replay.data(), replay_count, run.jump.stop());
-        raw = ObjectiveFn(*replayed);
-    }
-    std::optional<KeptEvaluations> kept;
-    if (record.keep_evaluations) {
-        kept.emplace(raw, run.jump.stop(), false);
-        raw = ObjectiveFn(*kept);
-    }
-    ScaledObjective scaled(raw, inputs.fnscale);
-    EvaluationWatch watch{ObjectiveFn(scaled)};
-    ObjectiveFn objective(watch);
-    std::optional<ObjectiveCall> reporter_call;
-    std::optional<ProgressReport> report;
-    std::optional<ProgressTicker> ticker;
-    if (inputs.reporter != R_NilValue) {
-        reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
-        if (inputs.report_every > 0) {
-            report.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_every);
-            objective = ObjectiveFn(*report);
-        } else {
-            ticker.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_seconds);
-            objective = ObjectiveFn(*ticker);
-        }
-    }
+    ObjectiveStack stack(ObjectiveFn(supplied), settings, inputs.record, run.log, run.jump);
+    const ObjectiveFn objective = stack.top();
 
     if (inputs.dispatch == R_NilValue) {
         run.outcome.emplace(minimize_independent(objective, lower, upper, inputs.minimize.options));
     } else {
         RCallback dispatch(inputs.dispatch, run.jump);
-        ClusterWork work(run, dispatch, objective, supplied, replayed, replay_count);
+        ClusterWork work(run, dispatch, objective, supplied, stack);
         const BatchEvaluator evaluate = [&](const std::vector<std::vector<double>>& points) {
             return work.evaluate(points);
         };
@@ -281,6 +253,7 @@ void run_parallel_search(ParallelRun& run) {
         run.outcome.emplace(
             minimize_independent(lower, upper, inputs.minimize.options, evaluate, run_tasks));
     }
+    const EvaluationWatch& watch = stack.watch();
     run.completed = watch.completed();
     run.has_best = watch.has_best();
     run.best_f = watch.best_f();
@@ -288,8 +261,10 @@ void run_parallel_search(ParallelRun& run) {
     run.failed_evaluation = watch.failed_evaluation();
     run.failed_x = watch.failed_x();
     run.unusable_value = Held(call.unusable_value());
-    if (replayed) run.mismatch = replayed->mismatch();
-    if (kept) run.kept = kept->rows();
+    run.mismatch = stack.mismatch();
+    run.nonfinite = stack.nonfinite();
+    run.all_initial_nonfinite = stack.all_initial_nonfinite();
+    run.kept = stack.kept_rows();
     if (run.log && run.log->failed()) run.log_error = run.log->error();
 }
 
@@ -315,7 +290,10 @@ Held encode_parallel_search(ParallelRun& run) {
     Held result;
     if (run.jump.held() || !outcome.completed()) {
         const bool interrupted = condition != R_NilValue && inherits_class(condition, "interrupt");
-        status = run.mismatch > 0 ? "mismatch" : interrupted ? "interrupted" : "failed";
+        status = run.mismatch > 0               ? "mismatch"
+                 : run.all_initial_nonfinite ? "all_nonfinite"
+                 : interrupted               ? "interrupted"
+                                             : "failed";
         PartialOutcome partial;
         partial.best_x = run.has_best ? run.best_x : std::vector<double>(n, NA_REAL);
         partial.best_f = run.has_best ? run.best_f : NA_REAL;
@@ -328,7 +306,7 @@ Held encode_parallel_search(ParallelRun& run) {
         result = encode_result(std::move(outcome.outcome));
     }
     const bool ended_early = std::string_view(status) != "completed";
-    Held list = new_vector(VECSXP, 9);
+    Held list = new_vector(VECSXP, 10);
     set_list_element(list.get(), 0, new_string(status).get());
     set_list_element(list.get(), 1, result.get());
     if (ended_early) {
@@ -347,19 +325,20 @@ Held encode_parallel_search(ParallelRun& run) {
         set_list_element(list.get(), 8, new_logical(run.cluster_stopped ? 1 : 0).get());
     }
     if (run.inputs.record.keep_evaluations) set_list_element(list.get(), 7, doubles_of(run.kept).get());
+    set_list_element(list.get(), 9, new_integer(static_cast<int>(run.nonfinite)).get());
     set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
-                           "evaluations", "cluster_stopped"});
+                           "evaluations", "cluster_stopped", "nonfinite"});
     return list;
 }
 
 // `options` is list(frame, names, fnscale, dispatch, workers, reporter,
-// report_every, report_seconds).
+// report_every, report_seconds, nonfinite_worst).
 Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SEXP record) {
     if (TYPEOF(arguments) != VECSXP ||
         static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
         return Failure{"the search's arguments must be a list of 15 elements"};
-    if (TYPEOF(options) != VECSXP || Rf_xlength(options) != 8)
-        return Failure{"the search's options must be a list of 8 elements"};
+    if (TYPEOF(options) != VECSXP || Rf_xlength(options) != 9)
+        return Failure{"the search's options must be a list of 9 elements"};
     MinimizeArguments minimize_arguments;
     for (std::size_t i = 0; i < minimize_argument_count; ++i)
         minimize_arguments[i] = VECTOR_ELT(arguments, static_cast<R_xlen_t>(i));
@@ -402,6 +381,9 @@ Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SE
     if (!seconds) return Failure{seconds.error().message()};
     if (!(seconds.value() >= 0)) return Failure{"`report_seconds` must not be negative"};
     inputs.report_seconds = seconds.value();
+    auto worst = decode_logical(VECTOR_ELT(options, 8));
+    if (!worst) return Failure{worst.error().message()};
+    inputs.nonfinite_worst = worst.value();
     auto settings = decode_record(record, n);
     if (!settings) return std::move(settings).error();
     inputs.record = std::move(settings).value();

@@ -25,6 +25,6 @@ SEXP wrap__read_evaluation_log(SEXP path);
 // worker of its cluster runs.
 SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record);
 
-SEXP wrap__plexor_worker(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP fnscale);
+SEXP wrap__plexor_worker(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP nonfinite_worst);
 
 }

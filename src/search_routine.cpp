@@ -2,48 +2,29 @@
 // through a stack of small layers, and a search that `fn` ends (an error, an
 // unusable value, an interrupt) still returns the work done.
 //
-// The stack, as the core calls it (the layers in brackets only when asked for):
-//   [ProgressReport] -> EvaluationWatch -> [NonFiniteAsWorst] -> ScaledObjective
-//   -> [KeptEvaluations] -> [ReplayedObjective] -> [LoggedObjective] -> ObjectiveCall
-// A layer that must end the search raises the stop flag of the run's
-// HeldJump and returns NaN; the layers above pass it on untouched.
+// The layers between the core and `fn` are those of objective_stack.h.
 #include <cmath>
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "call_gate.h"
 #include "catch_conditions.h"
-#include "core/evaluation_log.h"
-#include "core/evaluation_watch.h"
-#include "core/kept_evaluations.h"
-#include "core/log_format.h"
-#include "core/logged_objective.h"
 #include "core/minimize.h"
-#include "core/nonfinite_as_worst.h"
-#include "core/options.h"
-#include "core/population.h"
-#include "core/replayed_objective.h"
-#include "core/scaled_objective.h"
 #include "decode.h"
 #include "decode_arguments.h"
 #include "encode_result.h"
 #include "held_jump.h"
 #include "internal_fault.h"
 #include "objective_call.h"
-#include "progress_report.h"
-#include "record_settings.h"
-#include "progress_ticker.h"
+#include "objective_stack.h"
 #include "r_api_lock.h"
 #include "r_values.h"
+#include "record_settings.h"
 #include "routines.h"
-#include "unwind_protect.h"
 
 namespace plexor {
 
@@ -84,81 +65,35 @@ struct SearchRun {
     std::optional<EvaluationLogWriter> log;
 };
 
-// The evaluations of the initial population: the whole population, or the
-// budget when it is smaller. Options that do not resolve give 0, and the
-// search then refuses them before any evaluation.
-std::size_t initial_population_size(const DecodedArguments& minimize) {
-    auto config = resolve_config(minimize.options, minimize.lower, minimize.upper);
-    if (!config) return 0;
-    return std::min(population_size(config.value()), config.value().max_evaluations);
-}
-
 // One whole search; every layer is made and destroyed here.
 void run_search(SearchRun& run) {
-    {
-        const SearchInputs& inputs = run.inputs;
-        const RecordSettings& record = inputs.record;
-        const std::size_t n = inputs.minimize.lower.size();
-        StopFlag& stop = run.jump.stop();
-        const bool worst = inputs.nonfinite_worst;
-        ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
-        ObjectiveFn raw(call);
-        std::optional<LoggedObjective> logged;
-        if (run.log) {
-            logged.emplace(raw, *run.log, stop, worst);
-            raw = ObjectiveFn(*logged);
-        }
-        std::optional<ReplayedObjective> replayed;
-        if (!record.replay.empty()) {
-            replayed.emplace(raw, record.replay.data(), record.replay.size() / (n + 1), stop);
-            raw = ObjectiveFn(*replayed);
-        }
-        std::optional<KeptEvaluations> kept;
-        if (record.keep_evaluations) {
-            kept.emplace(raw, stop, worst);
-            raw = ObjectiveFn(*kept);
-        }
-        ScaledObjective scaled(raw, inputs.fnscale);
-        ObjectiveFn minimised(scaled);
-        std::optional<NonFiniteAsWorst> as_worst;
-        if (worst) {
-            as_worst.emplace(minimised, stop, initial_population_size(inputs.minimize));
-            minimised = ObjectiveFn(*as_worst);
-        }
-        EvaluationWatch watch{minimised};
-        std::optional<ObjectiveCall> reporter_call;
-        std::optional<ProgressReport> report;
-        ObjectiveFn objective(watch);
-        std::optional<ProgressTicker> ticker;
-        if (inputs.report_every > 0 && inputs.reporter != R_NilValue) {
-            reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
-            report.emplace(ObjectiveFn(watch), watch, *reporter_call, inputs.report_every);
-            objective = ObjectiveFn(*report);
-        } else if (inputs.reporter != R_NilValue) {
-            // No `report_every`: the progress bar's feed, at most twice a second.
-            reporter_call.emplace(inputs.reporter, inputs.frame, R_NilValue, run.jump);
-            ticker.emplace(ObjectiveFn(watch), watch, *reporter_call, 0.5);
-            objective = ObjectiveFn(*ticker);
-        }
-        run.outcome.emplace(minimize(objective, inputs.minimize.lower, inputs.minimize.upper,
-                                     inputs.minimize.options));
-        run.completed = watch.completed();
-        run.has_best = watch.has_best();
-        run.best_f = watch.best_f();
-        run.best_x = watch.best_x();
-        run.failed_evaluation = watch.failed_evaluation();
-        run.failed_x = watch.failed_x();
-        run.unusable_value = Held(call.unusable_value());
-        if (replayed) run.mismatch = replayed->mismatch();
-        if (as_worst) {
-            run.nonfinite = as_worst->nonfinite();
-            run.all_initial_nonfinite = as_worst->all_initial_nonfinite();
-        }
-        if (kept) run.kept = kept->rows();
-        if (run.log && run.log->failed()) run.log_error = run.log->error();
-    }
+    const SearchInputs& inputs = run.inputs;
+    StackSettings settings;
+    settings.n = inputs.minimize.lower.size();
+    settings.fnscale = inputs.fnscale;
+    settings.nonfinite_worst = inputs.nonfinite_worst;
+    settings.initial_population = initial_population_size(inputs.minimize);
+    settings.reporter = inputs.reporter;
+    settings.frame = inputs.frame;
+    settings.report_every = inputs.report_every;
+    ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
+    ObjectiveStack stack(ObjectiveFn(call), settings, inputs.record, run.log, run.jump);
+    run.outcome.emplace(minimize(stack.top(), inputs.minimize.lower, inputs.minimize.upper,
+                                 inputs.minimize.options));
+    const EvaluationWatch& watch = stack.watch();
+    run.completed = watch.completed();
+    run.has_best = watch.has_best();
+    run.best_f = watch.best_f();
+    run.best_x = watch.best_x();
+    run.failed_evaluation = watch.failed_evaluation();
+    run.failed_x = watch.failed_x();
+    run.unusable_value = Held(call.unusable_value());
+    run.mismatch = stack.mismatch();
+    run.nonfinite = stack.nonfinite();
+    run.all_initial_nonfinite = stack.all_initial_nonfinite();
+    run.kept = stack.kept_rows();
+    if (run.log && run.log->failed()) run.log_error = run.log->error();
 }
-
 
 bool inherits_class(SEXP object, const char* name) {
     return with_r_api_lock([&] { return Rf_inherits(object, name) != 0; });

@@ -5,6 +5,7 @@
 // `fn` ends the job and comes back in the answer, for the master to report.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "call_gate.h"
 #include "catch_conditions.h"
 #include "core/complex_task.h"
+#include "core/nonfinite_as_worst.h"
 #include "core/scaled_objective.h"
 #include "decode.h"
 #include "decode_arguments.h"
@@ -47,6 +49,7 @@ struct WorkerJob {
     SEXP frame;
     SEXP names;
     double fnscale;
+    bool nonfinite_worst;
 };
 
 // What the job leaves behind once its objects are gone.
@@ -62,6 +65,10 @@ void run_job(const WorkerJob& job, HeldJump& jump, WorkerRun& run) {
     ObjectiveCall call(job.search.fun, job.frame, job.names, jump);
     RawValues raw{ObjectiveFn(call)};
     ScaledObjective scaled(ObjectiveFn(raw), job.fnscale);
+    // The job's steps see non-finite values as the master's search does; the
+    // master alone judges a wholly non-finite initial population.
+    NonFiniteAsWorst as_worst(ObjectiveFn(scaled), jump.stop(), SIZE_MAX);
+    const ObjectiveFn minimised = job.nonfinite_worst ? ObjectiveFn(as_worst) : ObjectiveFn(scaled);
     if (is_points_job(job.job)) {
         std::vector<std::vector<double>> points;
         if (!decode_points_job(job.job, n, points)) {
@@ -69,22 +76,24 @@ void run_job(const WorkerJob& job, HeldJump& jump, WorkerRun& run) {
             return;
         }
         for (const std::vector<double>& x : points)
-            if (!std::isfinite(scaled(x.data(), n))) break;
+            if (!std::isfinite(minimised(x.data(), n))) break;
     } else {
         ComplexTask task;
         if (!decode_task_job(job.job, n, job.config.points_per_complex, task)) {
             run.malformed = true;
             return;
         }
-        run.evolved.emplace(evolve_complex(task, ObjectiveFn(scaled), job.config,
+        run.evolved.emplace(evolve_complex(task, minimised, job.config,
                                            job.search.lower, job.search.upper));
     }
     run.values = std::move(raw.values);
     run.unusable = Held(call.unusable_value());
 }
 
-WorkOutcome worker_work(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP fnscale) {
-    Held holds[] = {Held(job), Held(arguments), Held(frame), Held(names), Held(fnscale)};
+WorkOutcome worker_work(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
+                        SEXP nonfinite_worst) {
+    Held holds[] = {Held(job),   Held(arguments), Held(frame),
+                    Held(names), Held(fnscale),   Held(nonfinite_worst)};
     if (TYPEOF(arguments) != VECSXP ||
         static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
         return Failure{"the search's arguments must be a list of 15 elements"};
@@ -104,7 +113,11 @@ WorkOutcome worker_work(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP f
     if (!scale || !std::isfinite(scale.value()) || scale.value() == 0.0)
         return Failure{"`fnscale` must be a finite non-zero number"};
 
-    const WorkerJob worker_job{job, search, config.value(), frame, names, scale.value()};
+    auto worst = decode_logical(nonfinite_worst);
+    if (!worst) return Failure{worst.error().message()};
+
+    const WorkerJob worker_job{job,  search,        config.value(), frame,
+                               names, scale.value(), worst.value()};
     HeldJump jump;
     WorkerRun run;
     Held condition = run_catching_conditions(jump, [&] { run_job(worker_job, jump, run); });
@@ -119,8 +132,10 @@ WorkOutcome worker_work(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP f
 }  // namespace plexor
 
 extern "C" SEXP wrap__plexor_worker(SEXP job, SEXP arguments, SEXP frame, SEXP names,
-                                    SEXP fnscale) {
+                                    SEXP fnscale, SEXP nonfinite_worst) {
     return plexor::call_gate(
-        [&] { return plexor::worker_work(job, arguments, frame, names, fnscale); },
+        [&] {
+            return plexor::worker_work(job, arguments, frame, names, fnscale, nonfinite_worst);
+        },
         "User function panicked: plexor_worker");
 }

@@ -71,3 +71,20 @@ test_that("an initial population without a single finite value is a clear error"
   expect_identical(calls, 25L)
   expect_error(plexor_control(nonfinite = "skip"), "`nonfinite` must be one of \"stop\", \"worst\"")
 })
+
+test_that("the parallel search counts non-finite values alike with and without a cluster", {
+  patchy <- function(x) if (x[[1]] > 1) NA else sum((x - 0.3)^2)
+  search <- function(cluster = NULL) {
+    plexor(patchy, c(-2, -2), c(2, 2),
+           control = plexor_control(seed = 8, max_evaluations = 2000, parallel = TRUE,
+                                    cluster = cluster, nonfinite = "worst"))
+  }
+  alone <- search()
+  expect_gt(alone$nonfinite, 0L)
+  expect_equal(unname(alone$par), c(0.3, 0.3), tolerance = 1e-3)
+  cluster <- parallel::makeCluster(2L)
+  on.exit(parallel::stopCluster(cluster))
+  on_cluster <- search(cluster)
+  fields <- c("par", "value", "counts", "iterations", "termination", "history", "nonfinite")
+  expect_identical(unclass(on_cluster)[fields], unclass(alone)[fields])
+})
