@@ -45,6 +45,7 @@
 #include "r_callback.h"
 #include "r_values.h"
 #include "routines.h"
+#include "search_ending.h"
 #include "task_wire.h"
 
 namespace plexor {
@@ -73,22 +74,11 @@ struct ParallelRun {
     HeldJump jump;
     Held caught;  // the condition that left R code in this process
     std::optional<Result<IndependentOutcome, MinimizeError>> outcome;
-    std::size_t completed = 0;
-    bool has_best = false;
-    double best_f = 0.0;
-    std::vector<double> best_x;
-    std::size_t failed_evaluation = 0;
-    std::vector<double> failed_x;
-    Held unusable_value;
+    SearchEnding ending;
     Held worker_condition;  // the condition that left fn on a worker
     Held worker_unusable;
     bool from_worker = false;    // the failing evaluation was made on a worker
     bool cluster_stopped = false;  // the dispatcher ended the search
-    std::size_t mismatch = 0;
-    std::size_t nonfinite = 0;
-    bool all_initial_nonfinite = false;
-    std::vector<double> kept;
-    std::string log_error;
     std::optional<EvaluationLogWriter> log;
 };
 
@@ -253,82 +243,28 @@ void run_parallel_search(ParallelRun& run) {
         run.outcome.emplace(
             minimize_independent(lower, upper, inputs.minimize.options, evaluate, run_tasks));
     }
-    const EvaluationWatch& watch = stack.watch();
-    run.completed = watch.completed();
-    run.has_best = watch.has_best();
-    run.best_f = watch.best_f();
-    run.best_x = watch.best_x();
-    run.failed_evaluation = watch.failed_evaluation();
-    run.failed_x = watch.failed_x();
-    run.unusable_value = Held(call.unusable_value());
-    run.mismatch = stack.mismatch();
-    run.nonfinite = stack.nonfinite();
-    run.all_initial_nonfinite = stack.all_initial_nonfinite();
-    run.kept = stack.kept_rows();
-    if (run.log && run.log->failed()) run.log_error = run.log->error();
+    run.ending.capture(stack, call, run.log);
 }
 
-bool inherits_class(SEXP object, const char* name) {
-    return with_r_api_lock([&] { return Rf_inherits(object, name) != 0; });
-}
-
-Held doubles_of(const std::vector<double>& values) {
-    Held vector = new_vector(REALSXP, values.size());
-    std::copy(values.begin(), values.end(), REAL(vector.get()));
-    return vector;
-}
-
-// list(status, result, evaluation, x, value, condition, log_error,
-// evaluations, cluster_stopped), as the serial search's routine returns it
-// with the last element added.
+// The serial search's answer, with `cluster_stopped` set when the
+// dispatcher ended the search.
 Held encode_parallel_search(ParallelRun& run) {
     const std::size_t n = run.inputs.minimize.lower.size();
     IndependentOutcome& outcome = run.outcome->value();
     SEXP condition = run.caught.get();
     if (condition == R_NilValue && run.from_worker) condition = run.worker_condition.get();
-    const char* status = "completed";
-    Held result;
-    if (run.jump.held() || !outcome.completed()) {
-        const bool interrupted = condition != R_NilValue && inherits_class(condition, "interrupt");
-        status = run.mismatch > 0               ? "mismatch"
-                 : run.all_initial_nonfinite ? "all_nonfinite"
-                 : interrupted               ? "interrupted"
-                                             : "failed";
-        PartialOutcome partial;
-        partial.best_x = run.has_best ? run.best_x : std::vector<double>(n, NA_REAL);
-        partial.best_f = run.has_best ? run.best_f : NA_REAL;
-        partial.evaluations = run.completed;
-        partial.history = std::move(outcome.outcome.history);
-        partial.loops = partial.history.empty() ? 0 : partial.history.size() - 1;
-        partial.termination = status;
-        result = encode_partial_result(std::move(partial));
-    } else {
-        result = encode_result(std::move(outcome.outcome));
+    const bool keep = run.inputs.record.keep_evaluations;
+    if (!run.jump.held() && outcome.completed()) {
+        Held result = encode_result(std::move(outcome.outcome));
+        return encode_search_answer("completed", result.get(), run.ending, condition, R_NilValue,
+                                    keep, n, R_NilValue);
     }
-    const bool ended_early = std::string_view(status) != "completed";
-    Held list = new_vector(VECSXP, 10);
-    set_list_element(list.get(), 0, new_string(status).get());
-    set_list_element(list.get(), 1, result.get());
-    if (ended_early) {
-        const std::size_t evaluation = run.mismatch > 0            ? run.mismatch
-                                       : run.failed_evaluation > 0 ? run.failed_evaluation
-                                                                   : run.completed + 1;
-        set_list_element(list.get(), 2, new_integer(static_cast<int>(evaluation)).get());
-        const std::vector<double> x =
-            run.failed_x.empty() ? std::vector<double>(n, NA_REAL) : run.failed_x;
-        set_list_element(list.get(), 3, doubles_of(x).get());
-        if (condition == R_NilValue)
-            set_list_element(list.get(), 4,
-                             run.from_worker ? run.worker_unusable.get() : run.unusable_value.get());
-        set_list_element(list.get(), 5, condition);
-        if (!run.log_error.empty()) set_list_element(list.get(), 6, new_string(run.log_error).get());
-        set_list_element(list.get(), 8, new_logical(run.cluster_stopped ? 1 : 0).get());
-    }
-    if (run.inputs.record.keep_evaluations) set_list_element(list.get(), 7, doubles_of(run.kept).get());
-    set_list_element(list.get(), 9, new_integer(static_cast<int>(run.nonfinite)).get());
-    set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
-                           "evaluations", "cluster_stopped", "nonfinite"});
-    return list;
+    const char* status = early_end_status(run.ending, condition);
+    Held result = encode_early_end(run.ending, std::move(outcome.outcome.history), status, n);
+    SEXP unusable = run.from_worker ? run.worker_unusable.get() : run.ending.unusable_value.get();
+    Held stopped = new_logical(run.cluster_stopped ? 1 : 0);
+    return encode_search_answer(status, result.get(), run.ending, condition, unusable, keep, n,
+                                stopped.get());
 }
 
 // `options` is list(frame, names, fnscale, dispatch, workers, reporter,

@@ -25,6 +25,7 @@
 #include "r_values.h"
 #include "record_settings.h"
 #include "routines.h"
+#include "search_ending.h"
 
 namespace plexor {
 
@@ -49,19 +50,7 @@ struct SearchRun {
     HeldJump jump;
     Held caught;  // the condition that left `fn`, once caught
     std::optional<Result<MinimizeOutcome, MinimizeError>> outcome;
-    // What the watch saw, copied out before the layers go.
-    std::size_t completed = 0;
-    bool has_best = false;
-    double best_f = 0.0;
-    std::vector<double> best_x;
-    std::size_t failed_evaluation = 0;
-    std::vector<double> failed_x;
-    Held unusable_value;
-    std::size_t mismatch = 0;       // the replayed evaluation whose point differed
-    std::size_t nonfinite = 0;      // evaluations whose value counted as the worst
-    bool all_initial_nonfinite = false;
-    std::vector<double> kept;       // the evaluations kept, when asked for
-    std::string log_error;
+    SearchEnding ending;
     std::optional<EvaluationLogWriter> log;
 };
 
@@ -80,83 +69,25 @@ void run_search(SearchRun& run) {
     ObjectiveStack stack(ObjectiveFn(call), settings, inputs.record, run.log, run.jump);
     run.outcome.emplace(minimize(stack.top(), inputs.minimize.lower, inputs.minimize.upper,
                                  inputs.minimize.options));
-    const EvaluationWatch& watch = stack.watch();
-    run.completed = watch.completed();
-    run.has_best = watch.has_best();
-    run.best_f = watch.best_f();
-    run.best_x = watch.best_x();
-    run.failed_evaluation = watch.failed_evaluation();
-    run.failed_x = watch.failed_x();
-    run.unusable_value = Held(call.unusable_value());
-    run.mismatch = stack.mismatch();
-    run.nonfinite = stack.nonfinite();
-    run.all_initial_nonfinite = stack.all_initial_nonfinite();
-    run.kept = stack.kept_rows();
-    if (run.log && run.log->failed()) run.log_error = run.log->error();
+    run.ending.capture(stack, call, run.log);
 }
 
-bool inherits_class(SEXP object, const char* name) {
-    return with_r_api_lock([&] { return Rf_inherits(object, name) != 0; });
-}
-
-Held doubles_of(const std::vector<double>& values) {
-    Held vector = new_vector(REALSXP, values.size());
-    std::copy(values.begin(), values.end(), REAL(vector.get()));
-    return vector;
-}
-
-// The best point and value of the evaluations made, the loops completed and
-// a termination that says why the search ended early.
-Held encode_partial(const SearchRun& run, std::vector<LoopRecord> history, const char* why) {
-    const std::size_t n = run.inputs.minimize.lower.size();
-    PartialOutcome partial;
-    partial.best_x = run.has_best ? run.best_x : std::vector<double>(n, NA_REAL);
-    partial.best_f = run.has_best ? run.best_f : NA_REAL;
-    partial.evaluations = run.completed;
-    partial.loops = history.empty() ? 0 : history.size() - 1;
-    partial.termination = why;
-    partial.history = std::move(history);
-    return encode_partial_result(std::move(partial));
-}
-
-// list(status, result, evaluation, x, value, condition, log_error, evaluations).
 Held encode_search(SearchRun& run) {
+    const std::size_t n = run.inputs.minimize.lower.size();
     SEXP condition = run.caught.get();
     Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
-    const char* status = "completed";
-    Held result;
-    if (run.jump.held() || !outcome.ok()) {
-        const bool interrupted = condition != R_NilValue && inherits_class(condition, "interrupt");
-        status = run.mismatch > 0               ? "mismatch"
-                 : run.all_initial_nonfinite ? "all_nonfinite"
-                 : interrupted               ? "interrupted"
-                                             : "failed";
-        std::vector<LoopRecord> history =
-            outcome.ok() ? std::move(outcome.value().history) : std::move(outcome.error().history);
-        result = encode_partial(run, std::move(history), status);
-    } else {
-        result = encode_result(std::move(outcome).value());
+    if (!run.jump.held() && outcome.ok()) {
+        Held result = encode_result(std::move(outcome).value());
+        return encode_search_answer("completed", result.get(), run.ending, condition, R_NilValue,
+                                    run.inputs.record.keep_evaluations, n, R_NilValue);
     }
-    const bool ended_early = std::string_view(status) != "completed";
-    Held list = new_vector(VECSXP, 9);
-    set_list_element(list.get(), 0, new_string(status).get());
-    set_list_element(list.get(), 1, result.get());
-    if (ended_early) {
-        const std::size_t evaluation =
-            run.mismatch > 0 ? run.mismatch
-            : run.failed_evaluation > 0 ? run.failed_evaluation
-                                        : run.completed + 1;
-        set_list_element(list.get(), 2, new_integer(static_cast<int>(evaluation)).get());
-        set_list_element(list.get(), 3, doubles_of(run.failed_x).get());
-        if (condition == R_NilValue) set_list_element(list.get(), 4, run.unusable_value.get());
-        set_list_element(list.get(), 5, condition);
-        if (!run.log_error.empty()) set_list_element(list.get(), 6, new_string(run.log_error).get());
-    }
-    if (run.inputs.record.keep_evaluations) set_list_element(list.get(), 7, doubles_of(run.kept).get());
-    set_list_element(list.get(), 8, new_integer(static_cast<int>(run.nonfinite)).get());
-    set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
-                           "evaluations", "nonfinite"});
-    return list;
+    const char* status = early_end_status(run.ending, condition);
+    std::vector<LoopRecord> history =
+        outcome.ok() ? std::move(outcome.value().history) : std::move(outcome.error().history);
+    Held result = encode_early_end(run.ending, std::move(history), status, n);
+    return encode_search_answer(status, result.get(), run.ending, condition,
+                                run.ending.unusable_value.get(),
+                                run.inputs.record.keep_evaluations, n, R_NilValue);
 }
 
 Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
