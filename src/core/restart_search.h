@@ -15,12 +15,16 @@
 // and every other option as given. The population doubles at each restart,
 // as in the IPOP restarts of CMA-ES: a larger population explores more
 // before it contracts, so later searches reach basins that the smaller ones
-// missed. Its size is capped at a tenth of the remaining budget, so a search
-// still has the evaluations to converge (bench/quality.R measured growth 1,
-// 1.5 and 2 and caps of 1/20 to 1/2; see bench/README.md). Near the end of
-// the budget the cap falls below c0 and the last searches are small, so the
-// whole budget is spent. min_complexes keeps its ratio to complexes: the
-// default (min_complexes = complexes, no reduction) stays so.
+// missed. bench/quality.R measured growth factors 1, 1.5, 2, 3 and 4: 2
+// solved the most runs (fewer restarts, each too large, on Shekel and
+// Rastrigin above it; too little exploration below it). The population is
+// capped at a tenth of the remaining budget so that a search keeps the
+// evaluations for some ten loops; caps from 1/20 to 1/2 gave the same
+// results on the 14 problems of the benchmark, since the searches that
+// succeed start long before any cap binds. Near the end of the budget the
+// cap falls below c0 and the last searches are small, down to one complex,
+// so the whole budget is spent. min_complexes keeps its ratio to complexes:
+// the default (min_complexes = complexes, no reduction) stays so.
 #pragma once
 
 #include <cstddef>
