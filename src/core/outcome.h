@@ -24,6 +24,9 @@ struct LoopRecord {
     double worst_f = 0.0;
     double geometric_range = 0.0;
     std::vector<double> best_x;
+    // The search of a run with restarts that the record belongs to: 0 for
+    // the first search, and for every record of a single search.
+    std::size_t restart = 0;
 };
 
 struct MinimizeOutcome {
