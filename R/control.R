@@ -17,8 +17,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            min_complexes = NULL, seed = NULL, fnscale = 1,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
-                           nonfinite = c("stop", "worst"), parallel = FALSE,
-                           cluster = NULL) {
+                           nonfinite = c("stop", "worst"), restarts = 0,
+                           parallel = FALSE, cluster = NULL) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -41,6 +41,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         resume = as_flag(resume, "resume"),
         keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
         nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
+        restarts = as_restarts(restarts),
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel))
     )
@@ -305,6 +306,14 @@ as_fnscale <- function(value) {
                      describe_value(value)), call. = FALSE)
     }
     as.double(value)
+}
+
+# A whole number of restarts, or Inf: restart until the budget is spent.
+as_restarts <- function(value) {
+    if (is_single_number(value) && identical(as.double(value), Inf)) {
+        return(Inf)
+    }
+    as.double(as_count(value, "restarts", 0))
 }
 
 # One of `choices`; the whole vector of choices (the default) is the first.

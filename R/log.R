@@ -29,6 +29,7 @@ log_settings <- function(bounds, control, seed) {
       parameter_epsilon = numbers(control$parameter_epsilon),
       fnscale = numbers(control$fnscale),
       nonfinite = control$nonfinite,
+      restarts = format(control$restarts),
       parallel = if (isTRUE(control$parallel)) "TRUE" else "FALSE")
 }
 
@@ -99,6 +100,8 @@ log_settings_list <- function(header) {
     settings["nonfinite"] <- list(if (is.na(header["nonfinite"])) NULL
                                   else unname(header["nonfinite"]))
     settings$parallel <- identical(unname(header["parallel"]), "TRUE")
+    settings["restarts"] <- list(if (is.na(header["restarts"])) NULL
+                                 else as.numeric(header[["restarts"]]))
     settings
 }
 
@@ -106,7 +109,7 @@ log_settings_list <- function(header) {
 # logged evaluations. Returns the record settings and the seed to search with.
 prepare_record <- function(control, bounds, seed_given) {
     none <- list(record = list(NULL, NULL, NULL, NULL, NULL, NULL,
-                               control$keep_evaluations),
+                               control$keep_evaluations, NULL),
                  seed = seed_given %||% draw_seed(), replayed = 0L)
     path <- control$log
     if (is.null(path)) {
@@ -122,7 +125,7 @@ prepare_record <- function(control, bounds, seed_given) {
         settings <- log_settings(bounds, control, seed)
         header <- log_header(settings, column_names(bounds$names, length(bounds$lower)))
         return(list(record = list(path, header, NULL, NULL, NULL, NULL,
-                                  control$keep_evaluations),
+                                  control$keep_evaluations, NULL),
                     seed = seed, replayed = 0L))
     }
     if (!control$resume) {
@@ -163,7 +166,8 @@ prepare_record <- function(control, bounds, seed_given) {
     # Row by row: the coordinates, then the value.
     replay <- if (nrow(values) > 0L) as.vector(t(values[, -1L, drop = FALSE])) else NULL
     list(record = list(path, NULL, raw$complete_bytes, raw$last_check,
-                       nrow(values) + 1L, replay, control$keep_evaluations),
+                       nrow(values) + 1L, replay, control$keep_evaluations,
+                       raw$trailing_notes),
          seed = seed, replayed = nrow(values), logged = values)
 }
 

@@ -9,6 +9,11 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
                 x$control$max_evaluations, x$iterations,
                 if (x$iterations == 1L) "" else "s"))
     cat(sprintf("Stopped:    %s\n", x$message))
+    if (!is.null(x$restarts)) {
+        cat(sprintf("Restarts:   %d (%s)\n", x$restarts,
+                    if (is.infinite(x$control$restarts)) "until the budget is spent"
+                    else sprintf("at most %d", as.integer(x$control$restarts))))
+    }
     if (identical(x$control$nonfinite, "worst")) {
         cat(sprintf("Non-finite: %d evaluation%s counted as the worst value\n",
                     x$nonfinite %||% 0L, if (identical(x$nonfinite, 1L)) "" else "s"))
@@ -43,6 +48,7 @@ summary.plexor <- function(object, ...) {
         initial_value = from_history("best_f", 1L),
         counts = object$counts,
         nonfinite = object$nonfinite %||% 0L,
+        restarts = object$restarts,
         iterations = object$iterations,
         termination = object$termination,
         message = object$message,
@@ -75,6 +81,10 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
     cat(sprintf("Best value: %s (best of the initial population: %s)\n",
                 format(x$value, digits = digits),
                 format(x$initial_value, digits = digits)))
+    if (!is.null(x$restarts)) {
+        cat(sprintf("Restarts: %d searches after the first, the best of all reported\n",
+                    x$restarts))
+    }
     if (identical(s$nonfinite, "worst")) {
         cat(sprintf("Non-finite values: %d, counted as worse than every finite value\n",
                     x$nonfinite))

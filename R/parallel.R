@@ -26,7 +26,8 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
     progress <- search_progress(control)
     on.exit(progress$done(), add = TRUE)
     options <- list(frame, bounds$names, control$fnscale, dispatch, workers,
-                    progress$reporter, progress$report_every, 0.5, worst)
+                    progress$reporter, progress$report_every, 0.5, worst,
+                    control$restarts)
     raw <- tryCatch(
         .Call(wrap__plexor_parallel_search, arguments, options, record),
         error = function(e) stop(conditionMessage(e), call. = FALSE))

@@ -39,6 +39,9 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     result$control["cluster"] <- list(NULL)
     result$log <- control$log
     result$nonfinite <- raw$nonfinite
+    if (control$restarts > 0) {
+        result$restarts <- max(c(0L, result$history$restart))
+    }
     if (control$keep_evaluations) {
         result$evaluations <- evaluations_frame(raw$evaluations, bounds, control)
     }
@@ -71,7 +74,8 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
     tryCatch(
         .Call(wrap__plexor_search, arguments, frame, bounds$names,
               control$fnscale, progress$reporter, progress$report_every,
-              record, identical(control$nonfinite, "worst")),
+              record, identical(control$nonfinite, "worst"),
+              control$restarts),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 
@@ -337,6 +341,10 @@ history_frame <- function(history, par_names, fnscale, n) {
         worst_f = shown_worst(history$worst_f) * fnscale,
         geometric_range = history$geometric_range)
     frame <- cbind(loops, as.data.frame(best_x, optional = TRUE))
+    # A run with restarts: the search of the run each row belongs to.
+    if (!is.null(history$restart)) {
+        frame <- cbind(frame, restart = history$restart)
+    }
     names(frame) <- make.unique(names(frame))
     frame
 }

@@ -19,7 +19,7 @@ plot.plexor <- function(x, what = "value", log = NULL, parameters = NULL,
             "the search ended (%s) during its initial population", x$termination))
         return(invisible(x))
     }
-    par_columns <- names(history)[-(1:6)]
+    par_columns <- names(history)[6L + seq_along(x$par)]
     shown <- select_parameters(par_columns, parameters, x$par)
     panels <- ("value" %in% what) + if ("par" %in% what) length(shown) else 0L
     if (panels > 1L) {

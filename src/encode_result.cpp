@@ -43,8 +43,8 @@ Held best_x_column(const std::vector<LoopRecord>& history) {
     return column;
 }
 
-Held encode_history(const std::vector<LoopRecord>& history) {
-    Held columns = new_vector(VECSXP, 7);
+Held encode_history(const std::vector<LoopRecord>& history, bool with_restart) {
+    Held columns = new_vector(VECSXP, with_restart ? 8 : 7);
     set_list_element(columns.get(), 0, integer_column(history, &LoopRecord::loop_index).get());
     set_list_element(columns.get(), 1, integer_column(history, &LoopRecord::evaluations).get());
     set_list_element(columns.get(), 2, integer_column(history, &LoopRecord::complexes).get());
@@ -52,35 +52,43 @@ Held encode_history(const std::vector<LoopRecord>& history) {
     set_list_element(columns.get(), 4, double_column(history, &LoopRecord::worst_f).get());
     set_list_element(columns.get(), 5, double_column(history, &LoopRecord::geometric_range).get());
     set_list_element(columns.get(), 6, best_x_column(history).get());
+    if (!with_restart) {
+        set_names(columns.get(), {"loop_index", "evaluations", "complexes", "best_f", "worst_f",
+                                  "geometric_range", "best_x"});
+        return columns;
+    }
+    set_list_element(columns.get(), 7, integer_column(history, &LoopRecord::restart).get());
     set_names(columns.get(), {"loop_index", "evaluations", "complexes", "best_f", "worst_f",
-                              "geometric_range", "best_x"});
+                              "geometric_range", "best_x", "restart"});
     return columns;
 }
 
 Held encode_fields(const std::vector<double>& best_x, double best_f, std::size_t evaluations,
                    std::size_t loops, const char* termination,
-                   const std::vector<LoopRecord>& history) {
+                   const std::vector<LoopRecord>& history, bool with_restart) {
     Held result = new_vector(VECSXP, 6);
     set_list_element(result.get(), 0, doubles_of(best_x).get());
     set_list_element(result.get(), 1, new_double(best_f).get());
     set_list_element(result.get(), 2, new_integer(r_count(evaluations)).get());
     set_list_element(result.get(), 3, new_integer(r_count(loops)).get());
     set_list_element(result.get(), 4, new_string(termination).get());
-    set_list_element(result.get(), 5, encode_history(history).get());
+    set_list_element(result.get(), 5, encode_history(history, with_restart).get());
     set_names(result.get(), {"par", "value", "counts", "iterations", "termination", "history"});
     return result;
 }
 
 }  // namespace
 
-Held encode_result(MinimizeOutcome outcome) {
+Held encode_result(MinimizeOutcome outcome) { return encode_result(std::move(outcome), false); }
+
+Held encode_result(MinimizeOutcome outcome, bool with_restart) {
     return encode_fields(outcome.best_x, outcome.best_f, outcome.evaluations, outcome.loops,
-                         termination_name(outcome.termination), outcome.history);
+                         termination_name(outcome.termination), outcome.history, with_restart);
 }
 
-Held encode_partial_result(PartialOutcome outcome) {
+Held encode_partial_result(PartialOutcome outcome, bool with_restart) {
     return encode_fields(outcome.best_x, outcome.best_f, outcome.evaluations, outcome.loops,
-                         outcome.termination, outcome.history);
+                         outcome.termination, outcome.history, with_restart);
 }
 
 }  // namespace plexor

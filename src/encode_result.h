@@ -12,6 +12,9 @@ namespace plexor {
 // A list named par, value, counts, iterations, termination, history; history
 // is a plain list of seven columns, one element per loop record.
 Held encode_result(MinimizeOutcome outcome);
+// With `with_restart`, history gains an eighth column, `restart`: the search
+// of a run with restarts that each record belongs to.
+Held encode_result(MinimizeOutcome outcome, bool with_restart);
 
 // A search that `fn` ended before any stopping test held: the best of the
 // evaluations made, the loops completed, and a termination that says why.
@@ -25,6 +28,6 @@ struct PartialOutcome {
 };
 
 // The same list as encode_result.
-Held encode_partial_result(PartialOutcome outcome);
+Held encode_partial_result(PartialOutcome outcome, bool with_restart = false);
 
 }  // namespace plexor

@@ -35,7 +35,7 @@ bool register_routines(DllInfo* info) noexcept {
                              static_cast<int>(function.args.size())});
         }
         // The routines of the package's own R code, which the metadata leaves out.
-        table.push_back({"wrap__plexor_search", internal_entry_point(&wrap__plexor_search), 8});
+        table.push_back({"wrap__plexor_search", internal_entry_point(&wrap__plexor_search), 9});
         table.push_back(
             {"wrap__read_evaluation_log", internal_entry_point(&wrap__read_evaluation_log), 1});
         table.push_back({"wrap__plexor_parallel_search",

@@ -15,7 +15,7 @@ namespace plexor {
 namespace {
 
 // list(comments, columns, values (a rows x columns matrix, the check left
-// out), complete_bytes, last_check, torn).
+// out), complete_bytes, last_check, torn, notes, trailing_notes).
 WorkOutcome read_log_work(SEXP path_argument) {
     Held path_hold(path_argument);
     auto path = decode_string(path_argument);
@@ -34,14 +34,21 @@ WorkOutcome read_log_work(SEXP path_argument) {
         for (std::size_t column = 0; column < log.columns; ++column)
             out[column * log.rows + row] = log.values[row * log.columns + column];
 
-    Held list = new_vector(VECSXP, 6);
+    Held notes = new_vector(STRSXP, log.notes.size());
+    for (std::size_t i = 0; i < log.notes.size(); ++i)
+        set_string_element(notes.get(), i, log.notes[i]);
+
+    Held list = new_vector(VECSXP, 8);
     set_list_element(list.get(), 0, comments.get());
     set_list_element(list.get(), 1, new_string(log.column_line).get());
     set_list_element(list.get(), 2, values.get());
     set_list_element(list.get(), 3, new_double(static_cast<double>(log.complete_bytes)).get());
     set_list_element(list.get(), 4, new_string(format_log_check(log.last_check)).get());
     set_list_element(list.get(), 5, new_logical(log.torn_tail ? 1 : 0).get());
-    set_names(list.get(), {"comments", "columns", "values", "complete_bytes", "last_check", "torn"});
+    set_list_element(list.get(), 6, notes.get());
+    set_list_element(list.get(), 7, new_integer(static_cast<int>(log.trailing_notes)).get());
+    set_names(list.get(), {"comments", "columns", "values", "complete_bytes", "last_check", "torn",
+                           "notes", "trailing_notes"});
     return list;
 }
 

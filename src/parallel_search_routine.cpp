@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@
 #include "core/evaluation_log.h"
 #include "core/evaluation_watch.h"
 #include "core/independent_search.h"
+#include "core/restart_log_notes.h"
+#include "core/restart_search.h"
 #include "core/kept_evaluations.h"
 #include "core/log_format.h"
 #include "core/logged_objective.h"
@@ -64,6 +67,7 @@ struct ParallelInputs {
     std::size_t report_every = 0;  // 0 with a reporter: the progress bar's feed
     double report_seconds = 0.5;
     bool nonfinite_worst = false;
+    std::size_t restarts = 0;
 };
 
 // What a search leaves behind, whichever way it ended.
@@ -73,7 +77,7 @@ struct ParallelRun {
     const ParallelInputs& inputs;
     HeldJump jump;
     Held caught;  // the condition that left R code in this process
-    std::optional<Result<IndependentOutcome, MinimizeError>> outcome;
+    std::optional<Result<MinimizeOutcome, MinimizeError>> outcome;
     SearchEnding ending;
     Held worker_condition;  // the condition that left fn on a worker
     Held worker_unusable;
@@ -209,6 +213,22 @@ private:
     const ObjectiveStack& stack_;
 };
 
+// An independent-complex search as the serial search reports: its outcome
+// when it completed, otherwise an error that carries its history (the
+// failure's own, or a NaN for a stop that the dispatcher requested).
+Result<MinimizeOutcome, MinimizeError> as_search_result(
+    Result<IndependentOutcome, MinimizeError> ended) {
+    if (!ended) return std::move(ended).error();
+    IndependentOutcome& outcome = ended.value();
+    if (outcome.completed()) return std::move(outcome.outcome);
+    MinimizeError error = outcome.failure
+                              ? *outcome.failure
+                              : MinimizeError::non_finite_objective(
+                                    std::numeric_limits<double>::quiet_NaN());
+    error.history = std::move(outcome.outcome.history);
+    return error;
+}
+
 // One whole search; every layer is made and destroyed here.
 void run_parallel_search(ParallelRun& run) {
     const ParallelInputs& inputs = run.inputs;
@@ -228,20 +248,42 @@ void run_parallel_search(ParallelRun& run) {
     ObjectiveStack stack(ObjectiveFn(supplied), settings, inputs.record, run.log, run.jump);
     const ObjectiveFn objective = stack.top();
 
-    if (inputs.dispatch == R_NilValue) {
-        run.outcome.emplace(minimize_independent(objective, lower, upper, inputs.minimize.options));
+    std::optional<RCallback> dispatch;
+    std::optional<ClusterWork> work;
+    if (inputs.dispatch != R_NilValue) {
+        dispatch.emplace(inputs.dispatch, run.jump);
+        work.emplace(run, *dispatch, objective, supplied, stack);
+    }
+    // One independent-complex search, in this process or on the cluster, as
+    // a driver of the serial search's shape, so that restarts drive it alike.
+    const SearchDriver independent = [&](ObjectiveFn, const std::vector<double>& lo,
+                                         const std::vector<double>& up,
+                                         const SearchOptions& options) {
+        Result<IndependentOutcome, MinimizeError> ended =
+            work ? minimize_independent(
+                       lo, up, options,
+                       [&](const std::vector<std::vector<double>>& points) {
+                           return work->evaluate(points);
+                       },
+                       [&](const std::vector<ComplexTask>& tasks, const Config& config) {
+                           return work->run_tasks(tasks, config, lower, upper);
+                       })
+                 : minimize_independent(objective, lo, up, options);
+        return as_search_result(std::move(ended));
+    };
+    if (inputs.restarts == 0) {
+        run.outcome.emplace(independent(objective, lower, upper, inputs.minimize.options));
     } else {
-        RCallback dispatch(inputs.dispatch, run.jump);
-        ClusterWork work(run, dispatch, objective, supplied, stack);
-        const BatchEvaluator evaluate = [&](const std::vector<std::vector<double>>& points) {
-            return work.evaluate(points);
-        };
-        const TaskRunner run_tasks = [&](const std::vector<ComplexTask>& tasks,
-                                         const Config& config) {
-            return work.run_tasks(tasks, config, lower, upper);
-        };
-        run.outcome.emplace(
-            minimize_independent(lower, upper, inputs.minimize.options, evaluate, run_tasks));
+        RestartObserver observer;
+        if (run.log)
+            observer = RestartLogNotes(*run.log, inputs.record.log_next - 1,
+                                       inputs.record.log_trailing_notes);
+        auto ended = minimize_with_restarts(objective, lower, upper, inputs.minimize.options,
+                                            inputs.restarts, independent, observer);
+        if (ended)
+            run.outcome.emplace(std::move(ended.value().outcome));
+        else
+            run.outcome.emplace(std::move(ended).error());
     }
     run.ending.capture(stack, call, run.log);
 }
@@ -250,17 +292,20 @@ void run_parallel_search(ParallelRun& run) {
 // dispatcher ended the search.
 Held encode_parallel_search(ParallelRun& run) {
     const std::size_t n = run.inputs.minimize.lower.size();
-    IndependentOutcome& outcome = run.outcome->value();
+    Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
     SEXP condition = run.caught.get();
     if (condition == R_NilValue && run.from_worker) condition = run.worker_condition.get();
     const bool keep = run.inputs.record.keep_evaluations;
-    if (!run.jump.held() && outcome.completed()) {
-        Held result = encode_result(std::move(outcome.outcome));
+    const bool restarting = run.inputs.restarts > 0;
+    if (!run.jump.held() && outcome.ok()) {
+        Held result = encode_result(std::move(outcome).value(), restarting);
         return encode_search_answer("completed", result.get(), run.ending, condition, R_NilValue,
                                     keep, n, R_NilValue);
     }
     const char* status = early_end_status(run.ending, condition);
-    Held result = encode_early_end(run.ending, std::move(outcome.outcome.history), status, n);
+    std::vector<LoopRecord> history =
+        outcome.ok() ? std::move(outcome.value().history) : std::move(outcome.error().history);
+    Held result = encode_early_end(run.ending, std::move(history), status, n, restarting);
     SEXP unusable = run.from_worker ? run.worker_unusable.get() : run.ending.unusable_value.get();
     Held stopped = new_logical(run.cluster_stopped ? 1 : 0);
     return encode_search_answer(status, result.get(), run.ending, condition, unusable, keep, n,
@@ -268,13 +313,13 @@ Held encode_parallel_search(ParallelRun& run) {
 }
 
 // `options` is list(frame, names, fnscale, dispatch, workers, reporter,
-// report_every, report_seconds, nonfinite_worst).
+// report_every, report_seconds, nonfinite_worst, restarts).
 Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SEXP record) {
     if (TYPEOF(arguments) != VECSXP ||
         static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
         return Failure{"the search's arguments must be a list of 15 elements"};
-    if (TYPEOF(options) != VECSXP || Rf_xlength(options) != 9)
-        return Failure{"the search's options must be a list of 9 elements"};
+    if (TYPEOF(options) != VECSXP || Rf_xlength(options) != 10)
+        return Failure{"the search's options must be a list of 10 elements"};
     MinimizeArguments minimize_arguments;
     for (std::size_t i = 0; i < minimize_argument_count; ++i)
         minimize_arguments[i] = VECTOR_ELT(arguments, static_cast<R_xlen_t>(i));
@@ -320,6 +365,9 @@ Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SE
     auto worst = decode_logical(VECTOR_ELT(options, 8));
     if (!worst) return Failure{worst.error().message()};
     inputs.nonfinite_worst = worst.value();
+    auto restarts = decode_restarts(VECTOR_ELT(options, 9));
+    if (!restarts) return std::move(restarts).error();
+    inputs.restarts = restarts.value();
     auto settings = decode_record(record, n);
     if (!settings) return std::move(settings).error();
     inputs.record = std::move(settings).value();
@@ -339,7 +387,8 @@ WorkOutcome parallel_search_work(SEXP arguments, SEXP options, SEXP record) {
     run.caught = run_catching_conditions(run.jump, [&] { run_parallel_search(run); });
     if (!run.outcome) throw InternalFault("plexor: the parallel search did not run");
     // A refused configuration is the call's error, as for plexor_minimize.
-    if (!run.outcome->ok()) return Failure{run.outcome->error().message()};
+    if (!run.outcome->ok() && run.outcome->error().kind != MinimizeErrorKind::NonFiniteObjective)
+        return Failure{run.outcome->error().message()};
     return encode_parallel_search(run);
 }
 

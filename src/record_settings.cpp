@@ -1,6 +1,9 @@
 #include "record_settings.h"
 
+#include <cmath>
+
 #include "core/log_format.h"
+#include "core/restart_search.h"
 
 namespace plexor {
 
@@ -16,7 +19,7 @@ std::optional<std::string> optional_string(SEXP value) {
 
 Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
     const Failure bad{"the search's record settings are malformed"};
-    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 7) return bad;
+    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 8) return bad;
     RecordSettings settings;
     const SEXP path = VECTOR_ELT(record, 0);
     if (path != R_NilValue) {
@@ -50,7 +53,22 @@ Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
     const SEXP keep = VECTOR_ELT(record, 6);
     if (TYPEOF(keep) != LGLSXP || Rf_xlength(keep) != 1 || LOGICAL(keep)[0] == NA_LOGICAL) return bad;
     settings.keep_evaluations = LOGICAL(keep)[0] != 0;
+    const SEXP notes = VECTOR_ELT(record, 7);
+    if (notes != R_NilValue) {
+        if (TYPEOF(notes) != INTSXP || Rf_xlength(notes) != 1 || INTEGER(notes)[0] < 0) return bad;
+        settings.log_trailing_notes = static_cast<std::size_t>(INTEGER(notes)[0]);
+    }
     return settings;
+}
+
+Result<std::size_t, Failure> decode_restarts(SEXP restarts) {
+    if (TYPEOF(restarts) != REALSXP || Rf_xlength(restarts) != 1)
+        return Failure{"`restarts` must be a whole number of at least 0, or Inf"};
+    const double count = REAL(restarts)[0];
+    if (count == R_PosInf) return kUnboundedRestarts;
+    if (!(count >= 0) || count != std::floor(count) || count > 2147483647.0)
+        return Failure{"`restarts` must be a whole number of at least 0, or Inf"};
+    return static_cast<std::size_t>(count);
 }
 
 std::optional<EvaluationLogWriter> open_log(const RecordSettings& settings) {

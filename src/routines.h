@@ -17,7 +17,7 @@ SEXP wrap__make_plexor_wrappers(SEXP use_symbols, SEXP package_name);
 
 // Called by the package's own R code only; no generated wrapper describes it.
 SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
-                         SEXP report_every, SEXP record, SEXP nonfinite_worst);
+                         SEXP report_every, SEXP record, SEXP nonfinite_worst, SEXP restarts);
 
 SEXP wrap__read_evaluation_log(SEXP path);
 

@@ -46,15 +46,17 @@ const char* early_end_status(const SearchEnding& ending, SEXP condition) {
 }
 
 Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> history,
-                      const char* status, std::size_t n) {
+                      const char* status, std::size_t n, bool with_restart) {
     PartialOutcome partial;
     partial.best_x = ending.has_best ? ending.best_x : std::vector<double>(n, NA_REAL);
     partial.best_f = ending.has_best ? ending.best_f : NA_REAL;
     partial.evaluations = ending.completed;
-    partial.loops = history.empty() ? 0 : history.size() - 1;
+    // Every search of a run with restarts has its own record 0.
+    partial.loops = static_cast<std::size_t>(std::count_if(
+        history.begin(), history.end(), [](const LoopRecord& r) { return r.loop_index > 0; }));
     partial.termination = status;
     partial.history = std::move(history);
-    return encode_partial_result(std::move(partial));
+    return encode_partial_result(std::move(partial), with_restart);
 }
 
 Held encode_search_answer(const char* status, SEXP result, const SearchEnding& ending,

@@ -43,7 +43,7 @@ const char* early_end_status(const SearchEnding& ending, SEXP condition);
 // The result list (as plexor_minimize's) of a search ended early: the best
 // of the evaluations made, the loops completed, and `status` as termination.
 Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> history,
-                      const char* status, std::size_t n);
+                      const char* status, std::size_t n, bool with_restart);
 
 // list(status, result, evaluation, x, value, condition, log_error,
 // evaluations, nonfinite, cluster_stopped); the failure fields only for a

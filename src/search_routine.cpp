@@ -14,6 +14,8 @@
 #include "call_gate.h"
 #include "catch_conditions.h"
 #include "core/minimize.h"
+#include "core/restart_log_notes.h"
+#include "core/restart_search.h"
 #include "decode.h"
 #include "decode_arguments.h"
 #include "encode_result.h"
@@ -40,6 +42,7 @@ struct SearchInputs {
     SEXP reporter = R_NilValue;
     std::size_t report_every = 0;  // 0: no progress reports
     bool nonfinite_worst = false;  // non-finite values count as the worst, not as failures
+    std::size_t restarts = 0;      // kUnboundedRestarts: until the budget is spent
 };
 
 // What a search leaves behind, whichever way it ended.
@@ -50,6 +53,7 @@ struct SearchRun {
     HeldJump jump;
     Held caught;  // the condition that left `fn`, once caught
     std::optional<Result<MinimizeOutcome, MinimizeError>> outcome;
+    std::size_t restarts_made = 0;
     SearchEnding ending;
     std::optional<EvaluationLogWriter> log;
 };
@@ -67,8 +71,24 @@ void run_search(SearchRun& run) {
     settings.report_every = inputs.report_every;
     ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
     ObjectiveStack stack(ObjectiveFn(call), settings, inputs.record, run.log, run.jump);
-    run.outcome.emplace(minimize(stack.top(), inputs.minimize.lower, inputs.minimize.upper,
-                                 inputs.minimize.options));
+    if (inputs.restarts == 0) {
+        run.outcome.emplace(minimize(stack.top(), inputs.minimize.lower, inputs.minimize.upper,
+                                     inputs.minimize.options));
+    } else {
+        RestartObserver observer;
+        if (run.log)
+            observer = RestartLogNotes(*run.log, inputs.record.log_next - 1,
+                                       inputs.record.log_trailing_notes);
+        auto ended = minimize_with_restarts(stack.top(), inputs.minimize.lower,
+                                            inputs.minimize.upper, inputs.minimize.options,
+                                            inputs.restarts, minimize, observer);
+        if (ended) {
+            run.restarts_made = ended.value().restarts;
+            run.outcome.emplace(std::move(ended.value().outcome));
+        } else {
+            run.outcome.emplace(std::move(ended).error());
+        }
+    }
     run.ending.capture(stack, call, run.log);
 }
 
@@ -76,15 +96,16 @@ Held encode_search(SearchRun& run) {
     const std::size_t n = run.inputs.minimize.lower.size();
     SEXP condition = run.caught.get();
     Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
+    const bool restarting = run.inputs.restarts > 0;
     if (!run.jump.held() && outcome.ok()) {
-        Held result = encode_result(std::move(outcome).value());
+        Held result = encode_result(std::move(outcome).value(), restarting);
         return encode_search_answer("completed", result.get(), run.ending, condition, R_NilValue,
                                     run.inputs.record.keep_evaluations, n, R_NilValue);
     }
     const char* status = early_end_status(run.ending, condition);
     std::vector<LoopRecord> history =
         outcome.ok() ? std::move(outcome.value().history) : std::move(outcome.error().history);
-    Held result = encode_early_end(run.ending, std::move(history), status, n);
+    Held result = encode_early_end(run.ending, std::move(history), status, n, restarting);
     return encode_search_answer(status, result.get(), run.ending, condition,
                                 run.ending.unusable_value.get(),
                                 run.inputs.record.keep_evaluations, n, R_NilValue);
@@ -92,7 +113,7 @@ Held encode_search(SearchRun& run) {
 
 Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
                                             SEXP reporter, SEXP report_every, SEXP record,
-                                            SEXP nonfinite_worst) {
+                                            SEXP nonfinite_worst, SEXP restarts) {
     if (TYPEOF(arguments) != VECSXP ||
         static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
         return Failure{"the search's arguments must be a list of 15 elements"};
@@ -129,15 +150,19 @@ Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP nam
     auto worst = decode_logical(nonfinite_worst);
     if (!worst) return Failure{worst.error().message()};
     inputs.nonfinite_worst = worst.value();
+    auto count = decode_restarts(restarts);
+    if (!count) return std::move(count).error();
+    inputs.restarts = count.value();
     return inputs;
 }
 
 WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
-                        SEXP report_every, SEXP record, SEXP nonfinite_worst) {
-    Held holds[] = {Held(arguments), Held(frame),        Held(names),  Held(fnscale),
-                    Held(reporter),  Held(report_every), Held(record), Held(nonfinite_worst)};
+                        SEXP report_every, SEXP record, SEXP nonfinite_worst, SEXP restarts) {
+    Held holds[] = {Held(arguments),    Held(frame),  Held(names),
+                    Held(fnscale),      Held(reporter), Held(report_every),
+                    Held(record),       Held(nonfinite_worst), Held(restarts)};
     auto inputs = decode_search(arguments, frame, names, fnscale, reporter, report_every, record,
-                                nonfinite_worst);
+                                nonfinite_worst, restarts);
     if (!inputs) return std::move(inputs).error();
 
     SearchRun run(inputs.value());
@@ -160,11 +185,11 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
 
 extern "C" SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
                                     SEXP reporter, SEXP report_every, SEXP record,
-                                    SEXP nonfinite_worst) {
+                                    SEXP nonfinite_worst, SEXP restarts) {
     return plexor::call_gate(
         [&] {
             return plexor::search_work(arguments, frame, names, fnscale, reporter, report_every,
-                                       record, nonfinite_worst);
+                                       record, nonfinite_worst, restarts);
         },
         "User function panicked: plexor_search");
 }

@@ -124,6 +124,15 @@ bool EvaluationLogWriter::write_all(const std::string& text) {
     return true;
 }
 
+bool EvaluationLogWriter::append_note(const std::string& text) {
+    if (failed()) return false;
+    if (pending_open_ && !open_for_append()) return false;
+    const std::string line = "# " + text + "\n";
+    if (!write_all(line)) return false;
+    check_ = continue_log_check(check_, line);
+    return true;
+}
+
 bool EvaluationLogWriter::append(const double* x, std::size_t n, double value) {
     if (failed()) return false;
     if (pending_open_ && !open_for_append()) return false;

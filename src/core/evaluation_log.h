@@ -32,9 +32,13 @@ public:
     EvaluationLogWriter& operator=(const EvaluationLogWriter&) = delete;
     ~EvaluationLogWriter();
 
-    // Writes the row of the next evaluation; false when it could not, and
-    // the log is then left as it was before the row.
+    // Writes the row of the next evaluation; false when it could not (a row
+    // not written whole is a torn row, dropped on resume).
     bool append(const double* x, std::size_t n, double value);
+
+    // Writes a line of comment between rows ("# " is put in front), chained
+    // into the checks like a row: the boundaries of a run's restarts.
+    bool append_note(const std::string& text);
 
     bool failed() const noexcept { return !error_.empty(); }
     const std::string& error() const noexcept { return error_; }

@@ -69,6 +69,15 @@ Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string
             continue;
         }
 
+        if (!line.empty() && line.front() == '#') {
+            // A note between rows, chained into the checks like a row.
+            check = continue_log_check(check, whole);
+            contents.notes.emplace_back(line);
+            ++contents.trailing_notes;
+            contents.complete_bytes = start;
+            contents.last_check = check;
+            continue;
+        }
         // evaluation, parameters, value, check
         const std::size_t check_comma = line.rfind(',');
         if (check_comma == std::string_view::npos || count_fields(line) != fields)
@@ -96,6 +105,7 @@ Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string
             field_start = comma + 1;
         }
         ++contents.rows;
+        contents.trailing_notes = 0;
         if (contents.values[(contents.rows - 1) * contents.columns] !=
             static_cast<double>(contents.rows))
             return line_error(path, line_number, "does not hold evaluation " + std::to_string(contents.rows));

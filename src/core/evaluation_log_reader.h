@@ -14,7 +14,9 @@
 namespace plexor {
 
 struct EvaluationLogContents {
-    std::vector<std::string> comment_lines;  // the "#" lines, without their newline
+    std::vector<std::string> comment_lines;  // the "#" lines of the header, without their newline
+    std::vector<std::string> notes;          // "#" lines between rows (restart boundaries)
+    std::size_t trailing_notes = 0;          // notes after the last row
     std::string column_line;                 // the CSV line of column names
     std::size_t columns = 0;                 // evaluation number, the parameters, the value
     std::size_t rows = 0;

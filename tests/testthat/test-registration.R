@@ -6,7 +6,7 @@ test_that("exactly the three .Call routines and the R code's own routines are re
                                    "wrap__read_evaluation_log", "wrap__plexor_parallel_search",
                                    "wrap__plexor_worker"))
   expect_identical(vapply(calls, function(r) r$numParameters, integer(1), USE.NAMES = FALSE),
-                   c(15L, 0L, 2L, 8L, 1L, 3L, 6L))
+                   c(15L, 0L, 2L, 9L, 1L, 3L, 6L))
   expect_length(routines$.C, 0)
   expect_length(routines$.Fortran, 0)
   expect_length(routines$.External, 0)
