@@ -14,7 +14,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                evolution_steps = NULL, min_complexes = NULL, seed = NULL,
                fnscale = 1, trace = NULL, report_every = NULL, log = NULL,
                resume = FALSE, keep_evaluations = FALSE,
-               nonfinite = c("stop", "worst"), parallel = FALSE, cluster = NULL)
+               nonfinite = c("stop", "worst"), restarts = 0, parallel = FALSE,
+               cluster = NULL)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -89,6 +90,10 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     finite value, and the search goes on; for models that cannot be run in
     some corners of the parameter space (an unstable solver, an empty
     store). An error raised by \code{fn} still ends the search. See Details.}
+  \item{restarts}{how many times a search that stopped by convergence with
+    budget left is followed by a new one: a whole number, or \code{Inf} to
+    restart until \code{max_evaluations} is spent. \code{0}, the default:
+    one search. See Restarts below.}
   \item{parallel}{\code{TRUE} for the independent-complex search, whose
     complexes evolve as separate jobs within each loop, each with a random
     stream of its own (see Parallel search below). \code{FALSE}, the
@@ -142,6 +147,34 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   (the initial population, then each loop's complexes in turn); a log
   records whether it was written by the parallel search, and is resumed
   only by the same kind of search.
+
+  \emph{Restarts.} A search often stops by contracting after 5 to 20\% of
+  its budget; on a multimodal problem it may have contracted around a local
+  minimum. With \code{restarts}, a new search then starts on the budget
+  left, with \code{x0} left out, a seed derived from the first seed and the
+  restart's number (\eqn{r}), and twice the complexes of the search before
+  it, as in the IPOP restarts of CMA-ES: \code{complexes} \eqn{\times 2^r},
+  capped so that the population takes at most a tenth of the remaining
+  budget (and at least one complex); \code{min_complexes} keeps its ratio to
+  \code{complexes}. Restarts go on until the budget is spent or
+  \code{restarts} restarts are made. The result reports the best point of
+  all the searches and their total counts; its \code{history} has a column
+  \code{restart} (0 for the first search), its \code{restarts} field the
+  number made, and \code{termination} says why the last search stopped.
+  Everything is as reproducible as a single search, in both searches, with
+  logs (which note each restart) and resume, and a failure or an interrupt
+  in a later search keeps the best point of all.
+
+  On 14 classic bounded test problems (\code{bench/quality.R}), 30 runs
+  each, plexor at its defaults solves 7 in every run; with
+  \code{restarts = Inf} it solves 11, and 12 with
+  \code{parameter_epsilon = 1e-5}. The defaults are kept for the modeller
+  who wants one search that converges in few evaluations: 10 complexes
+  would cost about twice the evaluations per search, and a smaller
+  \code{parameter_epsilon} 5 to 22\% more, while a non-zero \code{pcento}
+  stopped the searches early on Rastrigin's functions even with restarts.
+  With \code{restarts = Inf}, a smaller \code{parameter_epsilon}
+  (\code{1e-5}) helps on functions whose minimum is narrow (Ackley).
 
   \emph{Evaluation logs.} With \code{log = path}, every evaluation whose
   value the search uses is appended to \code{path} as one CSV row
