@@ -82,6 +82,7 @@ test_that("the parallel search counts non-finite values alike with and without a
   alone <- search()
   expect_gt(alone$nonfinite, 0L)
   expect_equal(unname(alone$par), c(0.3, 0.3), tolerance = 1e-3)
+  skip_if_valgrind()
   cluster <- parallel::makeCluster(2L)
   on.exit(parallel::stopCluster(cluster))
   on_cluster <- search(cluster)

@@ -2,6 +2,7 @@
 # (and FORK workers on unix), stopped when the test ends.
 
 new_cluster <- function(workers, type = "PSOCK") {
+  skip_if_valgrind()
   cluster <- parallel::makeCluster(workers, type = type)
   cluster
 }

@@ -73,6 +73,7 @@ test_that("restarts are logged, resumed exactly, and run alike on a cluster", {
     plexor_control(seed = 5, max_evaluations = 6000, restarts = Inf, parallel = TRUE, ...)
   }
   alone <- plexor(rastrigin, rep(-4, 3), rep(5, 3), control = parallel_control())
+  skip_if_valgrind()
   cluster <- parallel::makeCluster(2L)
   on.exit(parallel::stopCluster(cluster))
   on_cluster <- plexor(rastrigin, rep(-4, 3), rep(5, 3),

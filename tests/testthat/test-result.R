@@ -104,8 +104,9 @@ test_that("the best point starts as the initial point when the budget allows one
 # machine has less than that. Elsewhere the reservation may be granted and the
 # search would fill memory point by point, so the test is skipped there.
 refuses_64_gib <- function() {
-  # AddressSanitizer ends the process on a failed `new` instead of throwing.
-  if (grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)) return(FALSE)
+  # AddressSanitizer and valgrind end the process on a failed `new` instead
+  # of throwing; both preload their run-time.
+  if (grepl("asan|vgpreload", Sys.getenv("LD_PRELOAD"))) return(FALSE)
   overcommit <- "/proc/sys/vm/overcommit_memory"
   if (!file.exists(overcommit) || identical(readLines(overcommit), "1")) return(FALSE)
   info <- readLines("/proc/meminfo")
