@@ -374,7 +374,7 @@ main <- function() {
     seeds <- seq_len(if (length(arguments) >= 1) as.integer(arguments[[1]]) else 30L)
     chosen <- solvers()
     if (length(arguments) >= 2) {
-        chosen <- chosen[intersect(strsplit(arguments[[2]], ",")[[1]], names(chosen))]
+        chosen <- chosen[intersect(strsplit(arguments[[2]], ",(?! )", perl = TRUE)[[1]], names(chosen))]
     }
     cores <- as.integer(Sys.getenv("PLEXOR_BENCH_CORES", "1"))
     if (!has_restarts()) {
