@@ -9,12 +9,6 @@ namespace plexor {
 
 namespace {
 
-Held doubles_of(const std::vector<double>& values) {
-    Held vector = new_vector(REALSXP, values.size());
-    std::copy(values.begin(), values.end(), REAL(vector.get()));
-    return vector;
-}
-
 // Counts cannot exceed the 32-bit range: each is bounded by a budget or a
 // number of complexes that arrived as an R integer.
 int r_count(std::size_t count) { return static_cast<int>(count); }
@@ -38,7 +32,7 @@ Held double_column(const std::vector<LoopRecord>& history, Field field) {
 Held best_x_column(const std::vector<LoopRecord>& history) {
     Held column = new_vector(VECSXP, history.size());
     for (std::size_t i = 0; i < history.size(); ++i) {
-        set_list_element(column.get(), i, doubles_of(history[i].best_x).get());
+        set_list_element(column.get(), i, new_doubles(history[i].best_x).get());
     }
     return column;
 }
@@ -67,7 +61,7 @@ Held encode_fields(const std::vector<double>& best_x, double best_f, std::size_t
                    std::size_t loops, const char* termination,
                    const std::vector<LoopRecord>& history, bool with_restart) {
     Held result = new_vector(VECSXP, 6);
-    set_list_element(result.get(), 0, doubles_of(best_x).get());
+    set_list_element(result.get(), 0, new_doubles(best_x).get());
     set_list_element(result.get(), 1, new_double(best_f).get());
     set_list_element(result.get(), 2, new_integer(r_count(evaluations)).get());
     set_list_element(result.get(), 3, new_integer(r_count(loops)).get());

@@ -48,6 +48,7 @@
 #include "r_callback.h"
 #include "r_values.h"
 #include "routines.h"
+#include "search_inputs.h"
 #include "search_ending.h"
 #include "task_wire.h"
 
@@ -315,33 +316,20 @@ Held encode_parallel_search(ParallelRun& run) {
 // `options` is list(frame, names, fnscale, dispatch, workers, reporter,
 // report_every, report_seconds, nonfinite_worst, restarts).
 Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SEXP record) {
-    if (TYPEOF(arguments) != VECSXP ||
-        static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
-        return Failure{"the search's arguments must be a list of 15 elements"};
+    auto decoded = decode_argument_list(arguments);
+    if (!decoded) return std::move(decoded).error();
     if (TYPEOF(options) != VECSXP || Rf_xlength(options) != 10)
         return Failure{"the search's options must be a list of 10 elements"};
-    MinimizeArguments minimize_arguments;
-    for (std::size_t i = 0; i < minimize_argument_count; ++i)
-        minimize_arguments[i] = VECTOR_ELT(arguments, static_cast<R_xlen_t>(i));
-    auto decoded = decode_arguments(minimize_arguments);
-    if (!decoded) return std::move(decoded).error();
-
     ParallelInputs inputs;
     inputs.minimize = std::move(decoded).value();
     const std::size_t n = inputs.minimize.lower.size();
-    const SEXP frame = VECTOR_ELT(options, 0);
-    if (!Rf_isEnvironment(frame)) return Failure{"`frame` must be an environment"};
-    inputs.frame = frame;
-    const SEXP names = VECTOR_ELT(options, 1);
-    if (names != R_NilValue &&
-        (TYPEOF(names) != STRSXP || static_cast<std::size_t>(Rf_xlength(names)) != n))
-        return Failure{"`names` must be NULL or one name per parameter"};
-    inputs.names = names;
-    auto scale = decode_double(VECTOR_ELT(options, 2));
-    if (!scale) return Failure{scale.error().message()};
-    if (!std::isfinite(scale.value()) || scale.value() == 0.0)
-        return Failure{"`fnscale` must be a finite non-zero number"};
-    inputs.fnscale = scale.value();
+    auto call = decode_fn_call(VECTOR_ELT(options, 0), VECTOR_ELT(options, 1),
+                               VECTOR_ELT(options, 2), VECTOR_ELT(options, 8), n);
+    if (!call) return std::move(call).error();
+    inputs.frame = call.value().frame;
+    inputs.names = call.value().names;
+    inputs.fnscale = call.value().fnscale;
+    inputs.nonfinite_worst = call.value().nonfinite_worst;
     const SEXP dispatch = VECTOR_ELT(options, 3);
     if (dispatch != R_NilValue && !Rf_isFunction(dispatch))
         return Failure{"`dispatch` must be NULL or a function"};
@@ -350,21 +338,14 @@ Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SE
     if (!workers) return Failure{workers.error().message()};
     if (workers.value() < 1) return Failure{"`workers` must be positive"};
     inputs.workers = static_cast<std::size_t>(workers.value());
-    const SEXP reporter = VECTOR_ELT(options, 5);
-    if (reporter != R_NilValue && !Rf_isFunction(reporter))
-        return Failure{"`reporter` must be NULL or a function"};
-    inputs.reporter = reporter;
-    auto every = decode_optional_int32(VECTOR_ELT(options, 6));
-    if (!every) return Failure{every.error().message()};
-    if (every.value() && *every.value() < 1) return Failure{"`report_every` must be positive"};
-    inputs.report_every = every.value() ? static_cast<std::size_t>(*every.value()) : 0;
+    auto progress = decode_progress(VECTOR_ELT(options, 5), VECTOR_ELT(options, 6));
+    if (!progress) return std::move(progress).error();
+    inputs.reporter = progress.value().reporter;
+    inputs.report_every = progress.value().report_every;
     auto seconds = decode_double(VECTOR_ELT(options, 7));
     if (!seconds) return Failure{seconds.error().message()};
     if (!(seconds.value() >= 0)) return Failure{"`report_seconds` must not be negative"};
     inputs.report_seconds = seconds.value();
-    auto worst = decode_logical(VECTOR_ELT(options, 8));
-    if (!worst) return Failure{worst.error().message()};
-    inputs.nonfinite_worst = worst.value();
     auto restarts = decode_restarts(VECTOR_ELT(options, 9));
     if (!restarts) return std::move(restarts).error();
     inputs.restarts = restarts.value();

@@ -1,5 +1,7 @@
 #include "r_values.h"
 
+#include <algorithm>
+
 #include "r_api_lock.h"
 #include "unwind_protect.h"
 
@@ -42,6 +44,12 @@ Held new_string(std::string_view text) {
     Held vector = new_vector(STRSXP, 1);
     SEXP element = make_utf8_char(text);
     with_r_api_lock([&] { SET_STRING_ELT(vector.get(), 0, element); });
+    return vector;
+}
+
+Held new_doubles(const std::vector<double>& values) {
+    Held vector = new_vector(REALSXP, values.size());
+    std::copy(values.begin(), values.end(), REAL(vector.get()));
     return vector;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include <Rinternals.h>
 
@@ -18,6 +19,8 @@ Held new_integer(int value);
 Held new_logical(int value);  // TRUE, FALSE or NA_LOGICAL
 // A character vector of length 1 marked UTF-8.
 Held new_string(std::string_view text);
+// A double vector holding `values`.
+Held new_doubles(const std::vector<double>& values);
 // A double matrix, column by column as R keeps it.
 Held new_matrix(std::size_t rows, std::size_t columns);
 

@@ -10,16 +10,6 @@
 
 namespace plexor {
 
-namespace {
-
-Held doubles_of(const std::vector<double>& values) {
-    Held vector = new_vector(REALSXP, values.size());
-    std::copy(values.begin(), values.end(), REAL(vector.get()));
-    return vector;
-}
-
-}  // namespace
-
 void SearchEnding::capture(const ObjectiveStack& stack, const ObjectiveCall& call,
                            const std::optional<EvaluationLogWriter>& log) {
     const EvaluationWatch& watch = stack.watch();
@@ -72,14 +62,14 @@ Held encode_search_answer(const char* status, SEXP result, const SearchEnding& e
         set_list_element(list.get(), 2, new_integer(static_cast<int>(evaluation)).get());
         const std::vector<double> x =
             ending.failed_x.empty() ? std::vector<double>(n, NA_REAL) : ending.failed_x;
-        set_list_element(list.get(), 3, doubles_of(x).get());
+        set_list_element(list.get(), 3, new_doubles(x).get());
         if (condition == R_NilValue) set_list_element(list.get(), 4, unusable);
         set_list_element(list.get(), 5, condition);
         if (!ending.log_error.empty())
             set_list_element(list.get(), 6, new_string(ending.log_error).get());
         set_list_element(list.get(), 9, cluster_stopped);
     }
-    if (keep_evaluations) set_list_element(list.get(), 7, doubles_of(ending.kept).get());
+    if (keep_evaluations) set_list_element(list.get(), 7, new_doubles(ending.kept).get());
     set_list_element(list.get(), 8, new_integer(static_cast<int>(ending.nonfinite)).get());
     set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
                            "evaluations", "nonfinite", "cluster_stopped"});

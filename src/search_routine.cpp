@@ -27,6 +27,7 @@
 #include "r_values.h"
 #include "record_settings.h"
 #include "routines.h"
+#include "search_inputs.h"
 #include "search_ending.h"
 
 namespace plexor {
@@ -114,42 +115,24 @@ Held encode_search(SearchRun& run) {
 Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
                                             SEXP reporter, SEXP report_every, SEXP record,
                                             SEXP nonfinite_worst, SEXP restarts) {
-    if (TYPEOF(arguments) != VECSXP ||
-        static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
-        return Failure{"the search's arguments must be a list of 15 elements"};
-    MinimizeArguments minimize_arguments;
-    for (std::size_t i = 0; i < minimize_argument_count; ++i)
-        minimize_arguments[i] = VECTOR_ELT(arguments, static_cast<R_xlen_t>(i));
-    auto decoded = decode_arguments(minimize_arguments);
+    auto decoded = decode_argument_list(arguments);
     if (!decoded) return std::move(decoded).error();
-
     SearchInputs inputs;
     inputs.minimize = std::move(decoded).value();
     const std::size_t n = inputs.minimize.lower.size();
-    if (!Rf_isEnvironment(frame)) return Failure{"`frame` must be an environment"};
-    inputs.frame = frame;
-    if (names != R_NilValue &&
-        (TYPEOF(names) != STRSXP || static_cast<std::size_t>(Rf_xlength(names)) != n))
-        return Failure{"`names` must be NULL or one name per parameter"};
-    inputs.names = names;
-    auto scale = decode_double(fnscale);
-    if (!scale) return Failure{scale.error().message()};
-    if (!std::isfinite(scale.value()) || scale.value() == 0.0)
-        return Failure{"`fnscale` must be a finite non-zero number"};
-    inputs.fnscale = scale.value();
-    if (reporter != R_NilValue && !Rf_isFunction(reporter))
-        return Failure{"`reporter` must be NULL or a function"};
-    inputs.reporter = reporter;
-    auto every = decode_optional_int32(report_every);
-    if (!every) return Failure{every.error().message()};
-    if (every.value() && *every.value() < 1) return Failure{"`report_every` must be positive"};
-    inputs.report_every = every.value() ? static_cast<std::size_t>(*every.value()) : 0;
+    auto call = decode_fn_call(frame, names, fnscale, nonfinite_worst, n);
+    if (!call) return std::move(call).error();
+    inputs.frame = call.value().frame;
+    inputs.names = call.value().names;
+    inputs.fnscale = call.value().fnscale;
+    inputs.nonfinite_worst = call.value().nonfinite_worst;
+    auto progress = decode_progress(reporter, report_every);
+    if (!progress) return std::move(progress).error();
+    inputs.reporter = progress.value().reporter;
+    inputs.report_every = progress.value().report_every;
     auto settings = decode_record(record, n);
     if (!settings) return std::move(settings).error();
     inputs.record = std::move(settings).value();
-    auto worst = decode_logical(nonfinite_worst);
-    if (!worst) return Failure{worst.error().message()};
-    inputs.nonfinite_worst = worst.value();
     auto count = decode_restarts(restarts);
     if (!count) return std::move(count).error();
     inputs.restarts = count.value();

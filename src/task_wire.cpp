@@ -9,12 +9,6 @@ namespace plexor {
 
 namespace {
 
-Held doubles_of(const std::vector<double>& values) {
-    Held vector = new_vector(REALSXP, values.size());
-    std::copy(values.begin(), values.end(), REAL(vector.get()));
-    return vector;
-}
-
 // A population as an n-row matrix and its values.
 void put_population(SEXP list, std::size_t x_index, std::size_t f_index,
                     const Population& points, std::size_t n) {
@@ -79,7 +73,7 @@ Held encode_task_job(const ComplexTask& task) {
     set_list_element(job.get(), 2, new_integer(task.stream_seed).get());
     set_list_element(job.get(), 3, new_double(static_cast<double>(task.budget)).get());
     set_list_element(job.get(), 4, new_integer(static_cast<int>(task.complex)).get());
-    set_list_element(job.get(), 5, doubles_of(task.normalized_std).get());
+    set_list_element(job.get(), 5, new_doubles(task.normalized_std).get());
     set_names(job.get(), {"x", "f", "seed", "budget", "complex", "std"});
     return job;
 }
@@ -117,7 +111,7 @@ bool decode_task_job(SEXP job, std::size_t n, std::size_t q, ComplexTask& task) 
 
 Held encode_points_answer(const std::vector<double>& values, SEXP condition, SEXP unusable) {
     Held answer = new_vector(VECSXP, 3);
-    set_list_element(answer.get(), 0, doubles_of(values).get());
+    set_list_element(answer.get(), 0, new_doubles(values).get());
     set_list_element(answer.get(), 1, condition);
     set_list_element(answer.get(), 2, unusable);
     set_names(answer.get(), {"values", "condition", "unusable"});
@@ -129,8 +123,8 @@ Held encode_task_answer(const ComplexTaskResult& result, const std::vector<doubl
     const std::size_t n = result.points.empty() ? 0 : result.points.front().x.size();
     Held answer = new_vector(VECSXP, 6);
     put_population(answer.get(), 0, 1, result.points, n);
-    set_list_element(answer.get(), 2, doubles_of(result.evaluated_points).get());
-    set_list_element(answer.get(), 3, doubles_of(values).get());
+    set_list_element(answer.get(), 2, new_doubles(result.evaluated_points).get());
+    set_list_element(answer.get(), 3, new_doubles(values).get());
     set_list_element(answer.get(), 4, condition);
     set_list_element(answer.get(), 5, unusable);
     set_names(answer.get(), {"x", "f", "evaluated", "values", "condition", "unusable"});

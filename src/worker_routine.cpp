@@ -20,6 +20,7 @@
 #include "held_jump.h"
 #include "objective_call.h"
 #include "routines.h"
+#include "search_inputs.h"
 #include "task_wire.h"
 
 namespace plexor {
@@ -94,30 +95,21 @@ WorkOutcome worker_work(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP f
                         SEXP nonfinite_worst) {
     Held holds[] = {Held(job),   Held(arguments), Held(frame),
                     Held(names), Held(fnscale),   Held(nonfinite_worst)};
-    if (TYPEOF(arguments) != VECSXP ||
-        static_cast<std::size_t>(Rf_xlength(arguments)) != minimize_argument_count)
-        return Failure{"the search's arguments must be a list of 15 elements"};
-    MinimizeArguments minimize_arguments;
-    for (std::size_t i = 0; i < minimize_argument_count; ++i)
-        minimize_arguments[i] = VECTOR_ELT(arguments, static_cast<R_xlen_t>(i));
-    auto decoded = decode_arguments(minimize_arguments);
+    auto decoded = decode_argument_list(arguments);
     if (!decoded) return std::move(decoded).error();
     const DecodedArguments& search = decoded.value();
     auto config = resolve_config(search.options, search.lower, search.upper);
     if (!config) return Failure{config.error().message()};
-    if (!Rf_isEnvironment(frame)) return Failure{"`frame` must be an environment"};
-    if (names != R_NilValue && (TYPEOF(names) != STRSXP ||
-                                static_cast<std::size_t>(Rf_xlength(names)) != search.lower.size()))
-        return Failure{"`names` must be NULL or one name per parameter"};
-    auto scale = decode_double(fnscale);
-    if (!scale || !std::isfinite(scale.value()) || scale.value() == 0.0)
-        return Failure{"`fnscale` must be a finite non-zero number"};
+    auto call = decode_fn_call(frame, names, fnscale, nonfinite_worst, search.lower.size());
+    if (!call) return std::move(call).error();
 
-    auto worst = decode_logical(nonfinite_worst);
-    if (!worst) return Failure{worst.error().message()};
-
-    const WorkerJob worker_job{job,  search,        config.value(), frame,
-                               names, scale.value(), worst.value()};
+    const WorkerJob worker_job{job,
+                               search,
+                               config.value(),
+                               call.value().frame,
+                               call.value().names,
+                               call.value().fnscale,
+                               call.value().nonfinite_worst};
     HeldJump jump;
     WorkerRun run;
     Held condition = run_catching_conditions(jump, [&] { run_job(worker_job, jump, run); });
