@@ -63,12 +63,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
 # One search in the library. Its own refusals (a configuration that it
 # rejects) become plain errors without the internal call.
 run_search <- function(fn, frame, bounds, control, seed, record) {
-    arguments <- list(
-        fn, bounds$lower, bounds$upper, control$max_evaluations,
-        control$kstop, control$pcento, seed, control$complexes,
-        control$points_per_complex, control$simplex_size,
-        control$evolution_steps, control$min_complexes,
-        !is.null(bounds$x0), bounds$x0, control$parameter_epsilon)
+    arguments <- search_arguments(fn, bounds, control, seed)
     progress <- search_progress(control)
     on.exit(progress$done())
     tryCatch(
