@@ -9,6 +9,7 @@ const char* termination_name(Termination termination) noexcept {
         case Termination::max_evaluations: return "max_evaluations";
         case Termination::objective_convergence: return "objective_convergence";
         case Termination::parameter_convergence: return "parameter_convergence";
+        case Termination::stagnation: return "stagnation";
     }
     return "max_evaluations";
 }

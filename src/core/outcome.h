@@ -11,9 +11,12 @@ enum class Termination {
     max_evaluations,
     objective_convergence,
     parameter_convergence,
+    // Only with restarts: the best value stopped improving (stagnation.h).
+    stagnation,
 };
 
-// "max_evaluations", "objective_convergence" or "parameter_convergence".
+// "max_evaluations", "objective_convergence", "parameter_convergence" or
+// "stagnation".
 const char* termination_name(Termination termination) noexcept;
 
 struct LoopRecord {

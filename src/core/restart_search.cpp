@@ -31,6 +31,7 @@ void append_history(std::vector<LoopRecord>& run_history, std::vector<LoopRecord
     }
 }
 
+// Stagnation ends a search as convergence does.
 bool converged(Termination termination) noexcept {
     return termination != Termination::max_evaluations;
 }
@@ -59,8 +60,11 @@ RestartPlan plan_restart(const Config& first, std::size_t restart, std::size_t r
 Result<RestartOutcome, MinimizeError> minimize_with_restarts(
     ObjectiveFn objective, const std::vector<double>& lower, const std::vector<double>& upper,
     const SearchOptions& options, std::size_t restarts, const SearchDriver& run_search,
-    const RestartObserver& observer) {
-    Result<MinimizeOutcome, MinimizeError> first = run_search(objective, lower, upper, options);
+    const RestartObserver& observer, const SearchDriver& restartable_search) {
+    auto driver = [&](std::size_t made) -> const SearchDriver& {
+        return restartable_search && made < restarts ? restartable_search : run_search;
+    };
+    Result<MinimizeOutcome, MinimizeError> first = driver(0)(objective, lower, upper, options);
     if (!first) return std::move(first).error();
     RestartOutcome run;
     run.outcome = std::move(first).value();
@@ -85,7 +89,8 @@ Result<RestartOutcome, MinimizeError> minimize_with_restarts(
         next.include_initial = false;
         if (observer) observer(RestartStart{restart, plan.seed, plan.complexes, total.evaluations});
 
-        Result<MinimizeOutcome, MinimizeError> searched = run_search(objective, lower, upper, next);
+        Result<MinimizeOutcome, MinimizeError> searched =
+            driver(restart)(objective, lower, upper, next);
         if (!searched) {
             MinimizeError error = std::move(searched).error();
             std::vector<LoopRecord> failed_history = std::move(error.history);

@@ -96,9 +96,12 @@ struct RestartOutcome {
 };
 
 // Runs `run_search` with `options`, then restarts as described above while
-// the last search stopped by convergence, budget is left and fewer than
-// `restarts` restarts were made. With restarts = 0 this is one call of
-// `run_search` with `options`, and its outcome unchanged.
+// the last search stopped by convergence (or stagnation), budget is left and
+// fewer than `restarts` restarts were made. With restarts = 0 this is one
+// call of `run_search` with `options`, and its outcome unchanged.
+// `restartable_search`, when given, runs instead of `run_search` every search
+// that a restart may follow (while fewer than `restarts` were made): a search
+// ended early there costs nothing, since the budget goes to the next one.
 //
 // An error of the first search is returned as it is. A non-finite value in a
 // later search ends the run with that search's error, whose history is the
@@ -107,6 +110,6 @@ struct RestartOutcome {
 Result<RestartOutcome, MinimizeError> minimize_with_restarts(
     ObjectiveFn objective, const std::vector<double>& lower, const std::vector<double>& upper,
     const SearchOptions& options, std::size_t restarts, const SearchDriver& run_search,
-    const RestartObserver& observer = {});
+    const RestartObserver& observer = {}, const SearchDriver& restartable_search = {});
 
 }  // namespace plexor

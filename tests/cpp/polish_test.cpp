@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "core/polish.h"
+
+namespace {
+
+using plexor::MinimizeErrorKind;
+using plexor::ObjectiveFn;
+
+// A shifted, badly scaled quadratic bowl with its minimum at `centre`,
+// noting every point it is given.
+struct Bowl {
+    std::vector<double> centre;
+    std::vector<std::vector<double>> calls;
+    std::size_t nan_at = 0;  // call (from 1) that returns NaN; 0: none
+    double operator()(const double* x, std::size_t n) {
+        calls.emplace_back(x, x + n);
+        if (calls.size() == nan_at) return std::numeric_limits<double>::quiet_NaN();
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = x[i] - centre[i];
+            sum += static_cast<double>(i + 1) * d * d;
+        }
+        return sum;
+    }
+};
+
+std::uint64_t bits(double value) {
+    std::uint64_t out = 0;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+}
+
+TEST(Polish, ReachesTheBottomOfTheBasinWithinItsBudget) {
+    const std::vector<double> lower(4, -5.0), upper(4, 5.0);
+    Bowl bowl{{1.0, -2.0, 0.5, 3.0}, {}};
+    const std::vector<double> start = {1.01, -1.98, 0.52, 2.99};
+    const double start_f = bowl(start.data(), start.size());
+    bowl.calls.clear();
+    auto polished = plexor::polish(ObjectiveFn(bowl), lower, upper, start, start_f, 2000);
+    ASSERT_TRUE(polished.ok());
+    EXPECT_LT(polished.value().best_f, 1e-12);
+    EXPECT_EQ(polished.value().evaluations, bowl.calls.size());
+    EXPECT_LE(polished.value().evaluations, 2000u);
+}
+
+TEST(Polish, SpendsExactlyTheBudgetWhenItDoesNotConvergeAndNeverGetsWorse) {
+    const std::vector<double> lower(3, -5.0), upper(3, 5.0);
+    for (std::size_t budget : {0u, 1u, 2u, 3u, 7u, 50u}) {
+        Bowl bowl{{0.0, 0.0, 0.0}, {}};
+        const std::vector<double> start = {2.0, -1.0, 1.5};
+        const double start_f = 12.75;
+        auto polished = plexor::polish(ObjectiveFn(bowl), lower, upper, start, start_f, budget);
+        ASSERT_TRUE(polished.ok());
+        EXPECT_EQ(polished.value().evaluations, budget);
+        EXPECT_EQ(bowl.calls.size(), budget);
+        EXPECT_LE(polished.value().best_f, start_f);
+        if (budget == 0) {
+            EXPECT_EQ(polished.value().best_x, start);
+        }
+    }
+}
+
+TEST(Polish, StaysWithinTheBoundsWhenTheMinimumLiesOutside) {
+    // The bowl's centre is beyond the upper bound of both coordinates and the
+    // start sits on the bound, where the first step must go down.
+    const std::vector<double> lower = {-1.0, -1.0}, upper = {1.0, 2.0};
+    Bowl bowl{{3.0, 5.0}, {}};
+    const std::vector<double> start = {1.0, 1.5};
+    auto polished = plexor::polish(ObjectiveFn(bowl), lower, upper, start, 4.0 + 2.0 * 12.25, 500);
+    ASSERT_TRUE(polished.ok());
+    for (const std::vector<double>& x : bowl.calls) {
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            EXPECT_GE(x[k], lower[k]);
+            EXPECT_LE(x[k], upper[k]);
+        }
+    }
+    EXPECT_EQ(polished.value().best_x, (std::vector<double>{1.0, 2.0}));
+}
+
+TEST(Polish, IsDeterministic) {
+    const std::vector<double> lower(5, -2.0), upper(5, 3.0);
+    auto run = [&] {
+        Bowl bowl{{0.3, -0.7, 1.1, 0.0, 2.5}, {}};
+        const std::vector<double> start(5, 0.5);
+        auto polished = plexor::polish(ObjectiveFn(bowl), lower, upper, start, 100.0, 300);
+        EXPECT_TRUE(polished.ok());
+        return bowl.calls;
+    };
+    const auto first = run();
+    const auto second = run();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        for (std::size_t k = 0; k < first[i].size(); ++k)
+            ASSERT_EQ(bits(first[i][k]), bits(second[i][k]));
+    }
+}
+
+TEST(Polish, ANonFiniteValueEndsItWithTheSearchesError) {
+    const std::vector<double> lower(2, -5.0), upper(2, 5.0);
+    for (std::size_t nan_at : {1u, 2u, 9u}) {
+        Bowl bowl{{0.0, 0.0}, {}, nan_at};
+        const std::vector<double> start = {1.0, 1.0};
+        auto polished = plexor::polish(ObjectiveFn(bowl), lower, upper, start, 3.0, 100);
+        ASSERT_FALSE(polished.ok());
+        EXPECT_EQ(polished.error().kind, MinimizeErrorKind::NonFiniteObjective);
+        EXPECT_TRUE(std::isnan(polished.error().lower_value));
+        EXPECT_EQ(bowl.calls.size(), nan_at);
+    }
+}
+
+}  // namespace
