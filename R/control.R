@@ -18,6 +18,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
+                           stagnation = 1e-4, polish = NULL,
+                           polish_evaluations = NULL,
                            parallel = FALSE, cluster = NULL) {
     reject_unknown_options(list(...))
     control <- list(
@@ -42,6 +44,10 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
         nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
         restarts = as_restarts(restarts),
+        stagnation = as_number(stagnation, "stagnation", minimum = 0),
+        polish = as_polish(polish),
+        polish_evaluations = as_optional_count(polish_evaluations,
+                                               "polish_evaluations", 1),
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel))
     )
@@ -314,6 +320,53 @@ as_restarts <- function(value) {
         return(Inf)
     }
     as.double(as_count(value, "restarts", 0))
+}
+
+# Where the local polish runs; NULL: the recommended place with restarts,
+# none without (see polish_when()).
+polish_choices <- c("none", "end", "each", "both")
+
+as_polish <- function(value) {
+    if (is.null(value)) {
+        return(NULL)
+    }
+    if (isFALSE(value)) {
+        return("none")
+    }
+    if (isTRUE(value)) {
+        return(recommended_polish)
+    }
+    as_choice(value, "polish", polish_choices)
+}
+
+# The polish that plexor_control(polish = NULL) or TRUE gives with restarts;
+# ?plexor_control has the measurements behind it.
+recommended_polish <- "end"
+
+polish_when <- function(control) {
+    control$polish %||% if (control$restarts > 0) recommended_polish else "none"
+}
+
+# What the library composes around the search: list(restarts, stagnation,
+# polish, polish_evaluations); a plain number of restarts when there is
+# nothing else, as for a single search.
+search_strategy <- function(control) {
+    polish <- polish_when(control)
+    if (control$restarts == 0 && polish == "none") {
+        return(control$restarts)
+    }
+    list(control$restarts, control$stagnation, polish,
+         control$polish_evaluations %||% 0L)
+}
+
+# The settings of the strategy that decide a run's evaluations, for the log's
+# header: only those in force, so that a log of a single search reads as
+# before.
+strategy_log_settings <- function(control) {
+    polish <- polish_when(control)
+    c(if (control$restarts > 0) c(stagnation = sprintf("%.17g", control$stagnation)),
+      if (polish != "none") c(polish = polish,
+                              polish_evaluations = format(control$polish_evaluations %||% "default")))
 }
 
 # One of `choices`; the whole vector of choices (the default) is the first.

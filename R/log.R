@@ -30,6 +30,7 @@ log_settings <- function(bounds, control, seed) {
       fnscale = numbers(control$fnscale),
       nonfinite = control$nonfinite,
       restarts = format(control$restarts),
+      strategy_log_settings(control),
       parallel = if (isTRUE(control$parallel)) "TRUE" else "FALSE")
 }
 

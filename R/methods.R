@@ -14,6 +14,13 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
                     if (is.infinite(x$control$restarts)) "until the budget is spent"
                     else sprintf("at most %d", as.integer(x$control$restarts))))
     }
+    if (!is.null(x$polish)) {
+        cat(sprintf("Polish:     %s -> %s in %d evaluation%s
+",
+                    format(x$polish$value_before, digits = digits),
+                    format(x$polish$value_after, digits = digits), x$polish$evaluations,
+                    if (x$polish$evaluations == 1L) "" else "s"))
+    }
     if (identical(x$control$nonfinite, "worst")) {
         cat(sprintf("Non-finite: %d evaluation%s counted as the worst value\n",
                     x$nonfinite %||% 0L, if (identical(x$nonfinite, 1L)) "" else "s"))

@@ -27,7 +27,7 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
     on.exit(progress$done(), add = TRUE)
     options <- list(frame, bounds$names, control$fnscale, dispatch, workers,
                     progress$reporter, progress$report_every, 0.5, worst,
-                    control$restarts)
+                    search_strategy(control))
     raw <- tryCatch(
         .Call(wrap__plexor_parallel_search, arguments, options, record),
         error = function(e) stop(conditionMessage(e), call. = FALSE))

@@ -42,6 +42,13 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     if (control$restarts > 0) {
         result$restarts <- max(c(0L, result$history$restart))
     }
+    polished <- attr(raw$result, "polish")
+    if (!is.null(polished)) {
+        result$polish <- list(polishes = as.integer(polished[[1L]]),
+                              evaluations = as.integer(polished[[2L]]),
+                              value_before = polished[[3L]] * control$fnscale,
+                              value_after = polished[[4L]] * control$fnscale)
+    }
     if (control$keep_evaluations) {
         result$evaluations <- evaluations_frame(raw$evaluations, bounds, control)
     }
@@ -70,7 +77,7 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
         .Call(wrap__plexor_search, arguments, frame, bounds$names,
               control$fnscale, progress$reporter, progress$report_every,
               record, identical(control$nonfinite, "worst"),
-              control$restarts),
+              search_strategy(control)),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 
@@ -275,6 +282,9 @@ termination_text <- function(termination, control) {
         parameter_convergence = sprintf(
             "the population contracted to a geometric range of at most %s",
             format(control$parameter_epsilon)),
+        stagnation = sprintf(
+            "the best value stopped improving (by less than %s over %d loops)",
+            format_fraction(control$stagnation), control$kstop),
         interrupted = "interrupted by the user; the best point so far",
         failed = "`fn` failed; the best point before the failure",
         termination)

@@ -239,6 +239,77 @@ nloptr_solver <- function(algorithm) {
     }
 }
 
+# ---- peers that restart a local method ------------------------------------
+
+# CMA-ES with IPOP restarts (cmaesr): the search runs in the unit box, each
+# coordinate scaled by its bound width, so that sigma = 0.3 is 0.3 x the
+# range of every coordinate; points outside the box are clamped into it
+# before fn sees them. A restart doubles the population, until the budget is
+# spent.
+cmaes_ipop <- function(fn, p, seed) {
+    set.seed(seed)
+    width <- p$upper - p$lower
+    unit <- function(z) fn(p$lower + pmin(pmax(z, 0), 1) * width)
+    objective <- smoof::makeSingleObjectiveFunction(
+        name = p$name, fn = unit,
+        par.set = ParamHelpers::makeNumericParamSet("x", len = p$n, lower = 0, upper = 1))
+    triggers <- cmaesr::getDefaultStoppingConditions()
+    cmaesr::cmaes(objective, start.point = stats::runif(p$n), monitor = NULL,
+                  control = list(sigma = 0.3, max.restarts = Inf, restart.multiplier = 2,
+                                 restart.triggers = vapply(triggers, `[[`, "", "code"),
+                                 stop.ons = c(triggers, list(
+                                     cmaesr::stopOnMaxEvals(p$budget)))))
+}
+
+# A local method from uniform random starts, started again until the budget
+# is spent; `local(x0, fn, left)` runs one search of at most `left` calls.
+# fn signals "budget_spent" once the budget is used, which ends the run.
+random_starts <- function(local, minimum_left = 1) {
+    function(fn, p, seed) {
+        set.seed(seed)
+        used <- 0
+        limited <- function(x, ...) {
+            if (used >= p$budget) {
+                stop(structure(class = c("budget_spent", "error", "condition"),
+                               list(message = "budget spent", call = NULL)))
+            }
+            used <<- used + 1
+            fn(x)
+        }
+        while (p$budget - used >= minimum_left) {
+            x0 <- stats::runif(p$n, p$lower, p$upper)
+            ended <- tryCatch({
+                local(x0, limited, p, p$budget - used)
+                FALSE
+            }, budget_spent = function(e) TRUE)
+            if (ended) break
+        }
+        invisible(used)
+    }
+}
+
+bobyqa_restarts <- random_starts(function(x0, fn, p, left) {
+    minqa::bobyqa(x0, fn, lower = p$lower, upper = p$upper,
+                  control = list(maxfun = max(left, 2 * p$n + 3), iprint = 0,
+                                 rhobeg = 0.2 * min(p$upper - p$lower),
+                                 rhoend = 1e-9 * min(p$upper - p$lower)))
+})
+
+lbfgsb_restarts <- random_starts(function(x0, fn, p, left) {
+    stats::optim(x0, fn, method = "L-BFGS-B", lower = p$lower, upper = p$upper,
+                 control = list(maxit = 1000, factr = 10))
+})
+
+# plexor with restarts and the polish, as the settings under study.
+plexor_strategy <- function(...) {
+    settings <- list(...)
+    function(fn, p, seed) restarted_plexor(fn, p, seed, control = settings)
+}
+
+has_polish <- function() {
+    "polish" %in% names(formals(plexor::plexor_control))
+}
+
 solvers <- function() {
     all <- list(
         "plexor defaults" = list(run = plexor_defaults, package = "plexor"),
@@ -251,6 +322,19 @@ solvers <- function() {
         "plexor restarts, eps 1e-5" = list(package = "plexor", run = function(fn, p, seed) {
             restarted_plexor(fn, p, seed, control = list(parameter_epsilon = 1e-5))
         }),
+        "plexor restarts, no polish" = list(package = "plexor", needs = has_polish,
+                                            run = plexor_strategy(polish = "none")),
+        "plexor restarts, polish end" = list(package = "plexor", needs = has_polish,
+                                             run = plexor_strategy(polish = "end")),
+        "plexor restarts, polish each" = list(package = "plexor", needs = has_polish,
+                                              run = plexor_strategy(polish = "each")),
+        "plexor restarts, polish both" = list(package = "plexor", needs = has_polish,
+                                              run = plexor_strategy(polish = "both")),
+        "plexor restarts, no stagnation" = list(package = "plexor", needs = has_polish,
+                                                run = plexor_strategy(stagnation = 0)),
+        "CMA-ES IPOP" = list(run = cmaes_ipop, package = c("cmaesr", "smoof", "ParamHelpers")),
+        "BOBYQA restarts" = list(run = bobyqa_restarts, package = "minqa"),
+        "L-BFGS-B restarts" = list(run = lbfgsb_restarts, package = "stats"),
         "DEoptim" = list(run = deoptim, package = "DEoptim"),
         "GenSA" = list(run = gensa, package = "GenSA"),
         # DIRECT_L draws nothing at random: one run stands for every seed.
@@ -258,8 +342,10 @@ solvers <- function() {
                                  package = "nloptr", deterministic = TRUE),
         "nloptr CRS2" = list(run = nloptr_solver("NLOPT_GN_CRS2_LM"),
                              package = "nloptr"))
-    installed <- vapply(all, function(s) requireNamespace(s$package, quietly = TRUE),
-                        logical(1))
+    installed <- vapply(all, function(s) {
+        all(vapply(s$package, requireNamespace, logical(1), quietly = TRUE)) &&
+            (is.null(s$needs) || s$needs())
+    }, logical(1))
     if (any(!installed)) {
         message("skipped (not installed): ",
                 paste(names(all)[!installed], collapse = ", "))

@@ -28,6 +28,7 @@
 #include "core/independent_search.h"
 #include "core/restart_log_notes.h"
 #include "core/restart_search.h"
+#include "core/search_strategy.h"
 #include "core/kept_evaluations.h"
 #include "core/log_format.h"
 #include "core/logged_objective.h"
@@ -50,6 +51,7 @@
 #include "routines.h"
 #include "search_inputs.h"
 #include "search_ending.h"
+#include "strategy_settings.h"
 #include "task_wire.h"
 
 namespace plexor {
@@ -68,7 +70,7 @@ struct ParallelInputs {
     std::size_t report_every = 0;  // 0 with a reporter: the progress bar's feed
     double report_seconds = 0.5;
     bool nonfinite_worst = false;
-    std::size_t restarts = 0;
+    SearchStrategy strategy;  // restarts, stagnation and polish
 };
 
 // What a search leaves behind, whichever way it ended.
@@ -85,6 +87,7 @@ struct ParallelRun {
     bool from_worker = false;    // the failing evaluation was made on a worker
     bool cluster_stopped = false;  // the dispatcher ended the search
     std::optional<EvaluationLogWriter> log;
+    std::optional<PolishReport> polish;
 };
 
 // Splits a batch of `count` points into jobs for `workers` workers: a few
@@ -272,19 +275,22 @@ void run_parallel_search(ParallelRun& run) {
                  : minimize_independent(objective, lo, up, options);
         return as_search_result(std::move(ended));
     };
-    if (inputs.restarts == 0) {
+    if (inputs.strategy.single()) {
         run.outcome.emplace(independent(objective, lower, upper, inputs.minimize.options));
     } else {
         RestartObserver observer;
         if (run.log)
             observer = RestartLogNotes(*run.log, inputs.record.log_next - 1,
                                        inputs.record.log_trailing_notes);
-        auto ended = minimize_with_restarts(objective, lower, upper, inputs.minimize.options,
-                                            inputs.restarts, independent, observer);
-        if (ended)
+        // The polish runs here, through the same stack, one call after another.
+        auto ended = run_strategy(objective, lower, upper, inputs.minimize.options,
+                                  inputs.strategy, independent, observer);
+        if (ended) {
+            run.polish = ended.value().polish;
             run.outcome.emplace(std::move(ended.value().outcome));
-        else
+        } else {
             run.outcome.emplace(std::move(ended).error());
+        }
     }
     run.ending.capture(stack, call, run.log);
 }
@@ -297,9 +303,10 @@ Held encode_parallel_search(ParallelRun& run) {
     SEXP condition = run.caught.get();
     if (condition == R_NilValue && run.from_worker) condition = run.worker_condition.get();
     const bool keep = run.inputs.record.keep_evaluations;
-    const bool restarting = run.inputs.restarts > 0;
+    const bool restarting = run.inputs.strategy.restarts > 0;
     if (!run.jump.held() && outcome.ok()) {
         Held result = encode_result(std::move(outcome).value(), restarting);
+        if (run.polish) attach_polish_report(result.get(), *run.polish);
         return encode_search_answer("completed", result.get(), run.ending, condition, R_NilValue,
                                     keep, n, R_NilValue);
     }
@@ -346,9 +353,9 @@ Result<ParallelInputs, Failure> decode_parallel(SEXP arguments, SEXP options, SE
     if (!seconds) return Failure{seconds.error().message()};
     if (!(seconds.value() >= 0)) return Failure{"`report_seconds` must not be negative"};
     inputs.report_seconds = seconds.value();
-    auto restarts = decode_restarts(VECTOR_ELT(options, 9));
-    if (!restarts) return std::move(restarts).error();
-    inputs.restarts = restarts.value();
+    auto strategy = decode_strategy(VECTOR_ELT(options, 9));
+    if (!strategy) return std::move(strategy).error();
+    inputs.strategy = strategy.value();
     auto settings = decode_record(record, n);
     if (!settings) return std::move(settings).error();
     inputs.record = std::move(settings).value();

@@ -16,6 +16,7 @@
 #include "core/minimize.h"
 #include "core/restart_log_notes.h"
 #include "core/restart_search.h"
+#include "core/search_strategy.h"
 #include "decode.h"
 #include "decode_arguments.h"
 #include "encode_result.h"
@@ -29,6 +30,7 @@
 #include "routines.h"
 #include "search_inputs.h"
 #include "search_ending.h"
+#include "strategy_settings.h"
 
 namespace plexor {
 
@@ -43,7 +45,7 @@ struct SearchInputs {
     SEXP reporter = R_NilValue;
     std::size_t report_every = 0;  // 0: no progress reports
     bool nonfinite_worst = false;  // non-finite values count as the worst, not as failures
-    std::size_t restarts = 0;      // kUnboundedRestarts: until the budget is spent
+    SearchStrategy strategy;       // restarts, stagnation and polish
 };
 
 // What a search leaves behind, whichever way it ended.
@@ -54,7 +56,7 @@ struct SearchRun {
     HeldJump jump;
     Held caught;  // the condition that left `fn`, once caught
     std::optional<Result<MinimizeOutcome, MinimizeError>> outcome;
-    std::size_t restarts_made = 0;
+    std::optional<PolishReport> polish;
     SearchEnding ending;
     std::optional<EvaluationLogWriter> log;
 };
@@ -72,7 +74,7 @@ void run_search(SearchRun& run) {
     settings.report_every = inputs.report_every;
     ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
     ObjectiveStack stack(ObjectiveFn(call), settings, inputs.record, run.log, run.jump);
-    if (inputs.restarts == 0) {
+    if (inputs.strategy.single()) {
         run.outcome.emplace(minimize(stack.top(), inputs.minimize.lower, inputs.minimize.upper,
                                      inputs.minimize.options));
     } else {
@@ -80,11 +82,10 @@ void run_search(SearchRun& run) {
         if (run.log)
             observer = RestartLogNotes(*run.log, inputs.record.log_next - 1,
                                        inputs.record.log_trailing_notes);
-        auto ended = minimize_with_restarts(stack.top(), inputs.minimize.lower,
-                                            inputs.minimize.upper, inputs.minimize.options,
-                                            inputs.restarts, minimize, observer);
+        auto ended = run_strategy(stack.top(), inputs.minimize.lower, inputs.minimize.upper,
+                                  inputs.minimize.options, inputs.strategy, minimize, observer);
         if (ended) {
-            run.restarts_made = ended.value().restarts;
+            run.polish = ended.value().polish;
             run.outcome.emplace(std::move(ended.value().outcome));
         } else {
             run.outcome.emplace(std::move(ended).error());
@@ -97,9 +98,10 @@ Held encode_search(SearchRun& run) {
     const std::size_t n = run.inputs.minimize.lower.size();
     SEXP condition = run.caught.get();
     Result<MinimizeOutcome, MinimizeError>& outcome = *run.outcome;
-    const bool restarting = run.inputs.restarts > 0;
+    const bool restarting = run.inputs.strategy.restarts > 0;
     if (!run.jump.held() && outcome.ok()) {
         Held result = encode_result(std::move(outcome).value(), restarting);
+        if (run.polish) attach_polish_report(result.get(), *run.polish);
         return encode_search_answer("completed", result.get(), run.ending, condition, R_NilValue,
                                     run.inputs.record.keep_evaluations, n, R_NilValue);
     }
@@ -133,9 +135,9 @@ Result<SearchInputs, Failure> decode_search(SEXP arguments, SEXP frame, SEXP nam
     auto settings = decode_record(record, n);
     if (!settings) return std::move(settings).error();
     inputs.record = std::move(settings).value();
-    auto count = decode_restarts(restarts);
-    if (!count) return std::move(count).error();
-    inputs.restarts = count.value();
+    auto strategy = decode_strategy(restarts);
+    if (!strategy) return std::move(strategy).error();
+    inputs.strategy = strategy.value();
     return inputs;
 }
 

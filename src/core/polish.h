@@ -1,18 +1,25 @@
-// The local polish: a bounded Nelder-Mead simplex started from a search's
-// best point, on a small budget of its own. A global search that has found
-// the right basin spends many evaluations creeping to the bottom of it, and
-// one whose population straddles several minima may never get there; a
-// simplex from the best point reaches the bottom in a few hundred calls.
+// The local polish: a bounded compass search started from a search's best
+// point, on a small budget. A global search that has found the right basin
+// spends many evaluations creeping to the bottom of it, one whose population
+// straddles several minima may never get there, and one that contracted
+// around a local minimum of a lattice of minima (Rastrigin's, Ackley's)
+// often sits one or two cells from the global one. Steps of a tenth of the
+// bounds' width, along one coordinate at a time, move such a point into the
+// next cell; halving them reaches the bottom of its basin.
 //
-// The simplex starts at the given point and n neighbours, each moved along
-// one coordinate by kPolishStep of the bound width (down when up would leave
-// the box). Its steps are the classic ones (reflection 1, expansion 2,
-// contraction 1/2, shrink 1/2), every trial point clipped into the bounds,
-// vertices ranked by value with ties kept in vertex order. It stops when the
-// budget is spent or every vertex lies within kPolishTolerance of the width
-// of the best one on every coordinate. Only plain additions, subtractions
-// and products with rounded steps are used, so that the evaluations are the
-// same bit for bit on every build.
+// Each sweep tries every coordinate in turn, a step up and then a step down
+// (clipped into the bounds; a clipped step that does not move is skipped),
+// and moves to the first point that is better, going on with the next
+// coordinate from there. After a sweep without a move, every step halves.
+// The polish stops when the budget is spent or the steps fall to
+// kPolishTolerance of the width. It draws nothing at random and uses only
+// clipped sums and rounded products, so its evaluations are the same bit for
+// bit on every build.
+//
+// bench/quality.R measured it against a bounded Nelder-Mead simplex (edges
+// of 1e-3 of the width): both finish Ackley's and Shubert's basins, but only
+// the compass steps leave Rastrigin's local minima (10 dimensions: 6 of 6
+// runs solved against 2 of 6).
 #pragma once
 
 #include <cstddef>
@@ -24,9 +31,9 @@
 
 namespace plexor {
 
-// The first simplex's edge, as a share of each coordinate's bound width.
-inline constexpr double kPolishStep = 1e-3;
-// The simplex's extent, as a share of the width, at which the polish stops.
+// The first step, as a share of each coordinate's bound width.
+inline constexpr double kPolishStep = 0.1;
+// The step, as a share of the width, at which the polish stops.
 inline constexpr double kPolishTolerance = 1e-10;
 
 struct PolishOutcome {

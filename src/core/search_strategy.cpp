@@ -89,7 +89,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
     const SearchDriver& each_search = polish_each ? polish_after : run_search;
     SearchDriver restartable;
     if (strategy.restarts > 0 && strategy.stagnation > 0.0)
-        restartable = stop_on_stagnation(each_search, strategy.stagnation);
+        restartable =
+            stop_on_stagnation(each_search, strategy.stagnation, strategy.stagnation_loops);
 
     Result<RestartOutcome, MinimizeError> run = minimize_with_restarts(
         objective, lower, upper, searched, strategy.restarts, each_search, observer, restartable);

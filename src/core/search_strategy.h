@@ -36,6 +36,7 @@ inline constexpr std::size_t kPolishEvaluationsPerParameter = 100;
 struct SearchStrategy {
     std::size_t restarts = 0;  // kUnboundedRestarts: until the budget is spent
     double stagnation = 0.0;   // the relative tolerance; 0: no stagnation rule
+    std::size_t stagnation_loops = 9;  // its window, 1 to 9 (stagnation.h)
     PolishWhen polish = PolishWhen::none;
     std::size_t polish_evaluations = 0;  // per polish; 0: the default above
 

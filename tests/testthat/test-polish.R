@@ -1,0 +1,108 @@
+# The local polish from the best point, and the stagnation rule of restarts.
+
+ackley <- function(x) {
+  -20 * exp(-0.2 * sqrt(mean(x^2))) - exp(mean(cos(2 * pi * x))) + 20 + exp(1)
+}
+# Zero on the square [-1, 1]^2 and rising outside it: a population on the
+# floor never contracts, and its best value never changes.
+flat_floor <- function(x) sum(pmax(abs(x) - 1, 0)^2)
+run_fields <- c("par", "value", "counts", "iterations", "termination", "history",
+                "restarts", "polish")
+
+test_that("the polish refines the best point within the bounds and the budget", {
+  lower <- rep(-3, 4)
+  upper <- rep(7, 4)
+  for (when in c("end", "each", "both")) {
+    fit <- plexor(ackley, lower, upper,
+                  control = plexor_control(seed = 3, max_evaluations = 8000, restarts = Inf,
+                                           polish = when, keep_evaluations = TRUE))
+    points <- as.matrix(fit$evaluations[, 2:5])
+    expect_true(all(t(points) >= lower & t(points) <= upper))
+    expect_lte(fit$counts, 8000L)
+    expect_identical(nrow(fit$evaluations), fit$counts)
+    expect_gte(fit$polish$polishes, 1L)
+    expect_gt(fit$polish$evaluations, 0L)
+    # The searches' own best is in the history; the polish only improves on it.
+    expect_identical(fit$polish$value_before, min(fit$history$best_f))
+    expect_lte(fit$polish$value_after, fit$polish$value_before)
+    expect_identical(fit$value, min(fit$evaluations$value))
+    expect_identical(fit$polish$value_after, fit$value)
+  }
+  expect_lt(fit$value, 1e-6)
+  expect_output(print(fit), "Polish:     .* -> .* in [0-9]+ evaluations")
+})
+
+test_that("a polish cut short by the budget spends it exactly", {
+  # The search spends all but the polish's share, and the polish, far from
+  # converged after five calls, spends that share.
+  fit <- plexor(ackley, rep(-3, 4), rep(7, 4),
+                control = plexor_control(seed = 3, max_evaluations = 700, polish = "end",
+                                         polish_evaluations = 5))
+  expect_identical(fit$counts, 700L)
+  expect_identical(fit$polish$evaluations, 5L)
+  expect_identical(max(fit$history$evaluations), 695L)
+  expect_null(fit$restarts)
+  # Without restarts and without a polish asked for, there is none.
+  plain <- plexor(ackley, rep(-3, 4), rep(7, 4),
+                  control = plexor_control(seed = 3, max_evaluations = 700))
+  expect_null(plain$polish)
+  expect_identical(plain$counts, 700L)
+})
+
+test_that("a polished run is resumed from its log exactly, and runs alike on a cluster", {
+  path <- tempfile(fileext = ".csv")
+  control <- function(...) {
+    plexor_control(seed = 4, max_evaluations = 6000, restarts = Inf, polish = "both",
+                   log = path, ...)
+  }
+  whole <- plexor(ackley, rep(-3, 3), rep(7, 3), control = control())
+  lines <- readLines(path)
+  expect_match(lines, "^# polish: both$", all = FALSE)
+  # Cut the log inside the final polish, after the searches' last row.
+  rows <- grep("^[0-9]", lines)
+  searched <- max(whole$history$evaluations)
+  cut <- rows[searched + (whole$counts - searched) %/% 2L]
+  writeLines(lines[seq_len(cut)], path)
+  resumed <- plexor(ackley, rep(-3, 3), rep(7, 3), control = control(resume = TRUE))
+  expect_identical(unclass(resumed)[run_fields], unclass(whole)[run_fields])
+  expect_identical(readLines(path), lines)
+
+  parallel_control <- function(...) {
+    plexor_control(seed = 4, max_evaluations = 4000, restarts = Inf, polish = "both",
+                   parallel = TRUE, ...)
+  }
+  alone <- plexor(ackley, rep(-3, 3), rep(7, 3), control = parallel_control())
+  expect_gt(alone$polish$evaluations, 0L)
+  skip_if_valgrind()
+  cluster <- parallel::makeCluster(2L)
+  on.exit(parallel::stopCluster(cluster))
+  on_cluster <- plexor(ackley, rep(-3, 3), rep(7, 3),
+                       control = parallel_control(cluster = cluster))
+  expect_identical(unclass(on_cluster)[run_fields], unclass(alone)[run_fields])
+})
+
+test_that("with restarts, a search whose best value stalls ends for the next one", {
+  control <- function(...) {
+    plexor_control(seed = 2, max_evaluations = 3000, restarts = Inf, polish = "none", ...)
+  }
+  stalled <- plexor(flat_floor, c(-3, -3), c(7, 7), control = control())
+  expect_gte(stalled$restarts, 2L)
+  expect_identical(stalled$counts, 3000L)
+  # Without the rule the first search never converges and spends the budget.
+  unruled <- plexor(flat_floor, c(-3, -3), c(7, 7), control = control(stagnation = 0))
+  expect_identical(unruled$restarts, 0L)
+  expect_identical(unruled$termination, "max_evaluations")
+  # Without restarts the rule does nothing.
+  single <- plexor(flat_floor, c(-3, -3), c(7, 7),
+                   control = plexor_control(seed = 2, max_evaluations = 3000))
+  expect_identical(single$termination, "max_evaluations")
+  expect_identical(single$counts, 3000L)
+})
+
+test_that("the polish and stagnation options are checked", {
+  expect_error(plexor_control(polish = "sometimes"), "`polish` must be one of")
+  expect_error(plexor_control(stagnation = -1), "`stagnation` must be a finite number")
+  expect_error(plexor_control(polish_evaluations = 0), "`polish_evaluations` must be")
+  expect_identical(plexor_control(polish = TRUE)$polish, plexor_control(polish = "end")$polish)
+  expect_identical(plexor_control(polish = FALSE)$polish, "none")
+})
