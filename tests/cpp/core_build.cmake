@@ -48,3 +48,12 @@ function(plexor_independent_dump variant)
   target_compile_options(${target} PRIVATE ${PLEXOR_WARNINGS} -O1 -ffp-contract=off)
   target_link_libraries(${target} PRIVATE plexor_core_${variant})
 endfunction()
+
+# strategy_dump_<variant>: the same for the table of runs under restarts,
+# stagnation and the polish.
+function(plexor_strategy_dump variant)
+  set(target strategy_dump_${variant})
+  add_executable(${target} "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/dump/strategy_dump.cpp")
+  target_compile_options(${target} PRIVATE ${PLEXOR_WARNINGS} -O1 -ffp-contract=off)
+  target_link_libraries(${target} PRIVATE plexor_core_${variant})
+endfunction()
