@@ -18,7 +18,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
-                           stagnation = 1e-4, polish = NULL,
+                           stagnation = 1e-4, polish = FALSE,
                            polish_evaluations = NULL,
                            parallel = FALSE, cluster = NULL) {
     reject_unknown_options(list(...))
@@ -322,15 +322,12 @@ as_restarts <- function(value) {
     as.double(as_count(value, "restarts", 0))
 }
 
-# Where the local polish runs; NULL: the recommended place with restarts,
-# none without (see polish_when()).
+# Where the local polish runs: "none" (NULL, the default), "end", "each" or
+# "both"; TRUE is the recommended place, FALSE none.
 polish_choices <- c("none", "end", "each", "both")
 
 as_polish <- function(value) {
-    if (is.null(value)) {
-        return(NULL)
-    }
-    if (isFALSE(value)) {
+    if (is.null(value) || isFALSE(value)) {
         return("none")
     }
     if (isTRUE(value)) {
@@ -339,12 +336,12 @@ as_polish <- function(value) {
     as_choice(value, "polish", polish_choices)
 }
 
-# The polish that plexor_control(polish = NULL) or TRUE gives with restarts;
-# ?plexor_control has the measurements behind it.
-recommended_polish <- "end"
+# The polish that plexor_control(polish = TRUE) gives; ?plexor_control has
+# the measurements behind it.
+recommended_polish <- "both"
 
 polish_when <- function(control) {
-    control$polish %||% if (control$restarts > 0) recommended_polish else "none"
+    control$polish %||% "none"
 }
 
 # What the library composes around the search: list(restarts, stagnation,

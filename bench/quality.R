@@ -21,8 +21,11 @@
 #
 # Solvers: plexor() with its defaults (budget and seed only); plexor with
 # restarts (plexor_control(restarts = Inf) when the installed plexor has it,
-# otherwise the same strategy driven from R, see restarted_plexor()); and
-# DEoptim, GenSA and nloptr's DIRECT_L and CRS2 when installed.
+# otherwise the same strategy driven from R, see restarted_plexor()), and
+# with the polish and without the stagnation rule when it has them; CMA-ES
+# with IPOP restarts (cmaesr), BOBYQA (minqa) and L-BFGS-B from uniform
+# random starts until the budget is spent; DEoptim, GenSA and nloptr's
+# DIRECT_L and CRS2. Peers that are not installed are skipped.
 
 goldstein_price <- function(x) {
     a <- 1 + (x[1] + x[2] + 1)^2 *
@@ -255,7 +258,7 @@ cmaes_ipop <- function(fn, p, seed) {
         par.set = ParamHelpers::makeNumericParamSet("x", len = p$n, lower = 0, upper = 1))
     triggers <- cmaesr::getDefaultStoppingConditions()
     cmaesr::cmaes(objective, start.point = stats::runif(p$n), monitor = NULL,
-                  control = list(sigma = 0.3, max.restarts = Inf, restart.multiplier = 2,
+                  control = list(sigma = 0.3, max.restarts = 100000L, restart.multiplier = 2,
                                  restart.triggers = vapply(triggers, `[[`, "", "code"),
                                  stop.ons = c(triggers, list(
                                      cmaesr::stopOnMaxEvals(p$budget)))))
@@ -322,16 +325,17 @@ solvers <- function() {
         "plexor restarts, eps 1e-5" = list(package = "plexor", run = function(fn, p, seed) {
             restarted_plexor(fn, p, seed, control = list(parameter_epsilon = 1e-5))
         }),
-        "plexor restarts, no polish" = list(package = "plexor", needs = has_polish,
-                                            run = plexor_strategy(polish = "none")),
+        # The polish (plexor_control(polish = TRUE) is "both") and where it
+        # runs, and the stagnation rule's share in it.
+        "plexor restarts, polish" = list(package = "plexor", needs = has_polish,
+                                         run = plexor_strategy(polish = TRUE)),
         "plexor restarts, polish end" = list(package = "plexor", needs = has_polish,
                                              run = plexor_strategy(polish = "end")),
         "plexor restarts, polish each" = list(package = "plexor", needs = has_polish,
                                               run = plexor_strategy(polish = "each")),
-        "plexor restarts, polish both" = list(package = "plexor", needs = has_polish,
-                                              run = plexor_strategy(polish = "both")),
-        "plexor restarts, no stagnation" = list(package = "plexor", needs = has_polish,
-                                                run = plexor_strategy(stagnation = 0)),
+        "plexor restarts, polish, no stagnation" = list(
+            package = "plexor", needs = has_polish,
+            run = plexor_strategy(polish = TRUE, stagnation = 0)),
         "CMA-ES IPOP" = list(run = cmaes_ipop, package = c("cmaesr", "smoof", "ParamHelpers")),
         "BOBYQA restarts" = list(run = bobyqa_restarts, package = "minqa"),
         "L-BFGS-B restarts" = list(run = lbfgsb_restarts, package = "stats"),

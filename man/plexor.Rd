@@ -96,8 +96,10 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
   \item{iterations}{the number of completed loops of evolution and
     shuffling.}
   \item{termination}{why the search stopped: \code{"max_evaluations"},
-    \code{"objective_convergence"} or \code{"parameter_convergence"}; in
-    the result of an interrupted search \code{"interrupted"}, and in that
+    \code{"objective_convergence"} or \code{"parameter_convergence"} (with
+    \code{restarts}, that of the last search, and \code{"stagnation"} for
+    one that the stagnation rule ended); in the result of an interrupted
+    search \code{"interrupted"}, and in that
     carried by a \code{plexor_error} \code{"failed"}.}
   \item{convergence}{\code{0} when the search converged, \code{1} when it
     spent its budget first (as in \code{\link{optim}}), \code{2} when it was
@@ -112,6 +114,10 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
   \item{lower, upper}{the bounds used, recycled and named.}
   \item{control}{the \code{\link{plexor_control}} options used.}
   \item{call}{the matched call.}
+  \item{polish}{with \code{plexor_control(polish = ...)}, a list:
+    \code{polishes} made, their \code{evaluations} (part of \code{counts}),
+    \code{value_before}, the best value the searches found, and
+    \code{value_after}, the run's best value.}
   The result has \code{print}, \code{\link[=summary.plexor]{summary}},
   \code{\link[=as.data.frame.plexor]{as.data.frame}} and
   \code{\link[=plot.plexor]{plot}} methods.

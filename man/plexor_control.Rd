@@ -14,8 +14,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                evolution_steps = NULL, min_complexes = NULL, seed = NULL,
                fnscale = 1, trace = NULL, report_every = NULL, log = NULL,
                resume = FALSE, keep_evaluations = FALSE,
-               nonfinite = c("stop", "worst"), restarts = 0, parallel = FALSE,
-               cluster = NULL)
+               nonfinite = c("stop", "worst"), restarts = 0,
+               stagnation = 1e-4, polish = FALSE, polish_evaluations = NULL,
+               parallel = FALSE, cluster = NULL)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -94,6 +95,22 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     budget left is followed by a new one: a whole number, or \code{Inf} to
     restart until \code{max_evaluations} is spent. \code{0}, the default:
     one search. See Restarts below.}
+  \item{stagnation}{with \code{restarts}, a search whose best value has
+    changed by less than this fraction over the last 9 loops ends as
+    stagnant (\code{termination} \code{"stagnation"}) and is restarted like
+    a converged one; a finite number of at least 0, \code{0} turning the
+    rule off. It applies only while the objective test is off
+    (\code{pcento = 0}) and a restart may follow; without restarts it does
+    nothing. See Stagnation and polish below.}
+  \item{polish}{a local refinement of the best point, on part of the budget:
+    \code{FALSE} (the default) or \code{"none"}, none; \code{"end"}, the
+    run's best point once, at the end; \code{"each"}, the best point of each
+    search that leaves budget; \code{"both"}, each and the end.
+    \code{TRUE}: the recommended \code{"both"}. See Stagnation and polish
+    below.}
+  \item{polish_evaluations}{the evaluations that a polish keeps back or may
+    spend, a whole number of at least 1. \code{NULL}: \eqn{100 (n + 1)} for
+    \eqn{n} parameters.}
   \item{parallel}{\code{TRUE} for the independent-complex search, whose
     complexes evolve as separate jobs within each loop, each with a random
     stream of its own (see Parallel search below). \code{FALSE}, the
@@ -175,6 +192,82 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   stopped the searches early on Rastrigin's functions even with restarts.
   With \code{restarts = Inf}, a smaller \code{parameter_epsilon}
   (\code{1e-5}) helps on functions whose minimum is narrow (Ackley).
+
+  \emph{Stagnation and polish.} Two ways in which a search with restarts
+  falls short: a population that straddles several equal minima, or spreads
+  along a ring of equal values, never contracts, so the first search spends
+  the whole budget; and a search that found the right basin ends a little
+  above its bottom, or in a neighbouring cell of a lattice of local minima
+  (Rastrigin's, Ackley's).
+
+  With \code{restarts}, the \emph{stagnation} rule ends a search whose best
+  value has changed by less than \code{stagnation} (relative, as for
+  \code{pcento}) over the last 9 loops: the objective test itself, with
+  \code{kstop = 9}, run for the searches that a restart may follow while the
+  objective test is off. The window is the longest the test allows: shorter
+  ones (5 loops) ended the early searches of the 10-dimensional Rastrigin
+  function while their populations were still contracting (its best value
+  often stands for several loops). Over 9 loops the rule still costs there
+  (the median evaluations to solve rise), and it lets the 2-dimensional
+  Shubert function (18 equal global minima) restart instead of spending the
+  budget (see the measurements below); the tolerance matters little, since
+  a stalled best value does not change at all.
+
+  The \emph{polish} is a bounded compass search from the best point: each
+  coordinate in turn is tried a step up and a step down (clipped into the
+  bounds), the first better point is taken, and the steps, starting at a
+  tenth of each bound width, halve after a sweep without a move, down to
+  \eqn{10^{-10}}{1e-10} of the width. It draws nothing at random, so it is
+  as reproducible as the search, in both searches (the parallel search
+  polishes in this process), with logs and resume. A final polish keeps
+  back \code{polish_evaluations} (at most half the budget) from the
+  searches, then polishes the run's best point with all that is left;
+  \code{"each"} polishes a search's best point with up to
+  \code{polish_evaluations} of what remains before the next search. The
+  result's \code{polish} reports the polishes made, their evaluations, the
+  best value the searches found (\code{value_before}) and the run's best
+  value (\code{value_after}); \code{counts} include the polishes, the
+  history holds the searches' loops only. The polish is off by default: a
+  converged polish stops, so a run with \code{restarts = Inf} would no
+  longer spend its budget exactly. A bounded Nelder-Mead simplex (edges of
+  \eqn{10^{-3}}{1e-3} of the width) finished Ackley's and Shubert's basins
+  as well, but left Rastrigin's local minima where they were: steps of a
+  tenth of the width move a coordinate into the next cell of the lattice.
+
+  Measured while developing with \code{bench/quality.R} (budgets and
+  tolerances as there; runs solved, and the median evaluations to the
+  tolerance over those), all with \code{restarts = Inf} and the stagnation
+  rule; Shubert 2 and Salomon 5 are extra problems of 2 and 5 parameters.
+  The polish's place, 6 seeds (and no polish, 5 seeds):
+  \tabular{lllll}{
+    problem \tab no polish \tab \code{"end"} \tab \code{"each"} \tab \code{"both"} \cr
+    Ackley 10 \tab 2/5, 22519 \tab 6/6, 40342 \tab 6/6, 4618 \tab 6/6, 4618 \cr
+    Rastrigin 10 \tab 1/5, 20512 \tab 3/6, 49186 \tab 2/6, 15638 \tab 6/6, 49186 \cr
+    Shekel 5 \tab 4/5, 1242 \tab 6/6, 1256 \tab 6/6, 1256 \tab 6/6, 1256 \cr
+    Griewank 10 \tab - \tab 6/6, 4064 \tab 6/6, 4064 \tab 6/6, 4064 \cr
+    Shubert 2 \tab - \tab 6/6, 9766 \tab 6/6, 948 \tab 6/6, 948 \cr
+    Salomon 5 \tab - \tab 0/6 \tab 0/6 \tab 0/6 \cr
+  }
+  \code{"each"} alone leaves the last search, which ends on the budget,
+  unpolished; \code{"end"} alone starts from a best point that may be
+  several cells away and its share runs out. The Nelder-Mead simplex in
+  place of the compass steps gave the same counts but for Rastrigin 10:
+  3/6 (\code{"end"}), 2/6 (\code{"each"}), 2/6 (\code{"both"}).
+  \code{"both"} on all 14 problems, 5 seeds, with the stagnation rule and
+  without it (\code{stagnation = 0}): every problem solved in every run
+  either way; the rule makes Rastrigin 10 slower (median 49188 against
+  11139 evaluations, the final polish finishing it) and Rastrigin 5 (9162
+  against 6133), and Shubert 2 faster (932 against 9766). It stays on for
+  the populations that never contract, which only it can restart.
+
+  \emph{Restart schedule.} Alternating populations (BIPOP: after each large
+  restart, searches of \code{complexes} complexes until they have spent as
+  much as the large ones) against doubling alone, 5 seeds, with
+  \code{restarts = Inf}: without the polish BIPOP solved a little more
+  (Ackley 10: 3 against 2 of 5; Rastrigin 5: 3 against 1; Rastrigin 10: 1
+  and 1; Shekel 5: 5 against 4); with \code{polish = TRUE} both solved all
+  14 problems in every run. Doubling is kept: with the polish the two tie,
+  and a change of schedule would change every run with restarts.
 
   \emph{Evaluation logs.} With \code{log = path}, every evaluation whose
   value the search uses is appended to \code{path} as one CSV row

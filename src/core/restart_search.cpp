@@ -3,7 +3,6 @@
 #include "restart_search.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "stream_seed.h"
@@ -76,17 +75,11 @@ Result<RestartOutcome, MinimizeError> minimize_with_restarts(
     // The first search accepted these options, so they resolve.
     const Config config = resolve_config(options, lower, upper).value();
     MinimizeOutcome& total = run.outcome;
-    const bool bipop = std::getenv("PLEXOR_DEV_BIPOP") != nullptr;
-    std::size_t large = 0, large_spent = 0, small_spent = 0;
-    bool last_small = false;
     while (run.restarts < restarts && converged(total.termination) &&
            total.evaluations < config.max_evaluations) {
         const std::size_t restart = run.restarts + 1;
-        last_small = bipop && large >= 1 && small_spent < large_spent;
-        RestartPlan plan = plan_restart(config, last_small ? 0 : large + 1,
-                                        config.max_evaluations - total.evaluations);
-        plan.seed = restart_seed(config.seed, restart);
-        if (!last_small) ++large;
+        const RestartPlan plan =
+            plan_restart(config, restart, config.max_evaluations - total.evaluations);
         SearchOptions next = options;
         next.max_evaluations = static_cast<std::int32_t>(plan.max_evaluations);
         next.seed = plan.seed;
@@ -112,7 +105,6 @@ Result<RestartOutcome, MinimizeError> minimize_with_restarts(
             total.best_f = search.best_f;
             total.best_x = std::move(search.best_x);
         }
-        (last_small ? small_spent : large_spent) += search.evaluations;
         total.evaluations += search.evaluations;
         total.loops += search.loops;
         total.termination = search.termination;
