@@ -103,6 +103,6 @@ test_that("the polish and stagnation options are checked", {
   expect_error(plexor_control(polish = "sometimes"), "`polish` must be one of")
   expect_error(plexor_control(stagnation = -1), "`stagnation` must be a finite number")
   expect_error(plexor_control(polish_evaluations = 0), "`polish_evaluations` must be")
-  expect_identical(plexor_control(polish = TRUE)$polish, plexor_control(polish = "end")$polish)
+  expect_identical(plexor_control(polish = TRUE)$polish, "both")
   expect_identical(plexor_control(polish = FALSE)$polish, "none")
 })
