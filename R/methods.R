@@ -30,6 +30,8 @@ summary.plexor <- function(object, ...) {
     position <- (object$par - object$lower) / width
     note <- ifelse(position <= 1e-3, "at lower bound",
                    ifelse(position >= 1 - 1e-3, "at upper bound", ""))
+    # No best point yet: nothing to note.
+    note[is.na(note)] <- ""
     parameters <- data.frame(
         estimate = unname(object$par), lower = unname(object$lower),
         upper = unname(object$upper), note = note,
@@ -78,12 +80,13 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
                 x$counts, s$max_evaluations, x$iterations,
                 if (x$iterations == 1L) "" else "s", x$termination,
                 x$message))
-    cat(sprintf("Best value: %s (best of the initial population: %s)\n",
-                format(x$value, digits = digits),
-                format(x$initial_value, digits = digits)))
+    cat(sprintf("Best value: %s%s\n", format(x$value, digits = digits),
+                if (is.na(x$initial_value)) ""
+                else sprintf(" (best of the initial population: %s)",
+                             format(x$initial_value, digits = digits))))
     if (!is.null(x$restarts)) {
-        cat(sprintf("Restarts: %d searches after the first, the best of all reported\n",
-                    x$restarts))
+        cat(sprintf("Restarts: %s after the first, the best of all reported\n",
+                    count_of(x$restarts, "search", "searches")))
     }
     if (identical(s$nonfinite, "worst")) {
         cat(sprintf("Non-finite values: %d, counted as worse than every finite value\n",
@@ -96,12 +99,16 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
         parameters$note <- NULL
     }
     print(parameters, digits = digits)
-    cat(sprintf(paste0("\nFinal population: %d complex%s, worst value %s, ",
-                       "geometric range %s\n"),
-                x$final_complexes,
-                if (identical(x$final_complexes, 1L)) "" else "es",
-                format(x$final_worst, digits = digits),
-                format(x$geometric_range, digits = digits)))
+    if (is.na(x$final_complexes)) {
+        cat("\nFinal population: none; the search ended before its initial",
+            "population was complete\n")
+    } else {
+        cat(sprintf(paste0("\nFinal population: %s, worst value %s, ",
+                           "geometric range %s\n"),
+                    count_of(x$final_complexes, "complex", "complexes"),
+                    format(x$final_worst, digits = digits),
+                    format(x$geometric_range, digits = digits)))
+    }
     cat(sprintf(paste0("Settings: %d complexes (at least %d) of %d points, ",
                        "simplex size %d, %d evolution steps;\n",
                        "  kstop %d, pcento %s, parameter_epsilon %s%s\n"),

@@ -43,7 +43,9 @@ make_progress_bar <- function(control) {
         reporter = function(progress, ...) {
             cli::cli_progress_update(
                 id = bar, set = progress[[1L]], .envir = owner,
-                extra = list(best = format(progress[[2L]] * fnscale, digits = 6)))
+                extra = list(best = format_best(reported_best(progress[[2L]],
+                                                              fnscale),
+                                                digits = 6)))
         },
         report_every = NULL,
         done = function() cli::cli_progress_done(id = bar, .envir = owner))
@@ -52,4 +54,15 @@ make_progress_bar <- function(control) {
 describe_cluster <- function(cluster) {
     sprintf("a cluster of %d %s", length(cluster),
             if (length(cluster) == 1L) "worker" else "workers")
+}
+
+# The best value of a progress report, or NA while every value so far has
+# counted as the worst: the stand-in for that is not a value of `fn`.
+reported_best <- function(best, fnscale) {
+    if (!is.finite(best) || best == .Machine$double.xmax) NA_real_
+    else best * fnscale
+}
+
+format_best <- function(best, digits) {
+    if (is.na(best)) "none yet" else format(best, digits = digits)
 }

@@ -1,5 +1,7 @@
 #include "catch_conditions.h"
 
+#include <csetjmp>
+
 #include "internal_fault.h"
 #include "r_values.h"
 #include "unwind_protect.h"
@@ -33,6 +35,28 @@ SEXP keep_condition(SEXP condition, void* data) {
     return R_NilValue;
 }
 
+SEXP try_catch_body(void* data) {
+    auto* catching = static_cast<Catching*>(data);
+    SEXP classes = VECTOR_ELT(catching->caught, 0);
+    SET_VECTOR_ELT(catching->caught, 0, R_NilValue);
+    return R_tryCatch(&catching_body, catching, classes, &keep_condition, catching, nullptr,
+                      nullptr);
+}
+
+void hold_escape(void* jump_buffer, Rboolean jump) {
+    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
+}
+
+// True when a jump went past the handlers: it is held in `token` again, now
+// outside the body's objects. Kept apart so that setjmp's frame holds nothing
+// but plain data.
+bool try_catch_escaped(Catching* catching, SEXP token) {
+    std::jmp_buf jump_buffer;
+    if (setjmp(jump_buffer)) return true;
+    R_UnwindProtect(&try_catch_body, catching, &hold_escape, &jump_buffer, token);
+    return false;
+}
+
 }  // namespace
 
 SEXP catch_conditions(void (*body)(void*) noexcept, void* data, HeldJump& jump) {
@@ -44,15 +68,17 @@ SEXP catch_conditions(void (*body)(void*) noexcept, void* data, HeldJump& jump) 
         return R_NilValue;
     });
     Catching catching{body, data, &jump, caught.get(), false};
-    try {
-        run_unwind_protected([&] {
-            return R_tryCatch(&catching_body, &catching, classes.get(), &keep_condition, &catching,
-                              nullptr, nullptr);
-        });
-    } catch (const InternalFault&) {
-        // The jump went past the handlers: the work ended all the same, as a
-        // failure without a condition.
-        if (!catching.ran || !jump.held()) throw;
+    // The classes reach R_tryCatch through the list, which holds them.
+    SET_VECTOR_ELT(caught.get(), 0, classes.get());
+    const bool escaped =
+        with_r_api_lock([&] { return try_catch_escaped(&catching, jump.token()); });
+    if (escaped) {
+        // A jump to a handler or restart beyond the search (a warning handler
+        // of the caller, a restart it invoked) is continued by the routine
+        // once the search has been reported; anything else is a fault here.
+        if (!catching.ran || !jump.held()) throw InternalFault("R has thrown an error.");
+        jump.mark_escaped();
+        return R_NilValue;
     }
     return VECTOR_ELT(caught.get(), 0);
 }

@@ -45,8 +45,15 @@ SEXP evaluate_body(void* data) {
     if (evaluation->names != R_NilValue) Rf_setAttrib(point, R_NamesSymbol, evaluation->names);
     SEXP value = Rf_protect(Rf_eval(evaluation->call, evaluation->frame));
     // Converted in the same context: reading an ALTREP value may run R code.
-    evaluation->result = objective_value(value);
-    if (!std::isfinite(evaluation->result)) SET_VECTOR_ELT(evaluation->unusable, 0, value);
+    // A factor's codes are no objective values.
+    evaluation->result = Rf_isFactor(value) ? failed : objective_value(value);
+    if (!std::isfinite(evaluation->result)) {
+        // Kept in a list of its own, so that a NULL from fn differs from no
+        // unusable value at all.
+        SEXP kept = Rf_allocVector(VECSXP, 1);
+        SET_VECTOR_ELT(kept, 0, value);
+        SET_VECTOR_ELT(evaluation->unusable, 0, kept);
+    }
     Rf_unprotect(1);
     return R_NilValue;
 }

@@ -12,7 +12,7 @@
 
 namespace plexor {
 
-// Never raises. A value that is not one number comes back as NaN and is kept
+// Never raises. A value that is not one number (or is a factor) comes back as NaN and is kept
 // for the failure report. An R condition that leaves `fn` (an error, an
 // interrupt) is not raised through the search either: its jump goes into
 // `jump`, NaN comes back, and the search ends; the owner of the search
@@ -27,8 +27,8 @@ public:
 
     double operator()(const double* x, std::size_t n) noexcept;
 
-    // What `fn` returned at the last evaluation whose value was not a finite
-    // number, or R_NilValue.
+    // list(what `fn` returned) at the last evaluation whose value was not a
+    // finite number, or R_NilValue.
     SEXP unusable_value() const noexcept;
 
 private:

@@ -370,7 +370,9 @@ WorkOutcome parallel_search_work(SEXP arguments, SEXP options, SEXP record) {
     // A refused configuration is the call's error, as for plexor_minimize.
     if (!run.outcome->ok() && run.outcome->error().kind != MinimizeErrorKind::NonFiniteObjective)
         return Failure{run.outcome->error().message()};
-    return encode_parallel_search(run);
+    Held answer = encode_parallel_search(run);
+    if (run.jump.escaped()) return encode_escaped_answer(answer.get(), run.jump.token());
+    return answer;
 }
 
 }  // namespace
@@ -378,7 +380,10 @@ WorkOutcome parallel_search_work(SEXP arguments, SEXP options, SEXP record) {
 }  // namespace plexor
 
 extern "C" SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record) {
-    return plexor::call_gate(
+    SEXP answer = plexor::call_gate(
         [&] { return plexor::parallel_search_work(arguments, options, record); },
         "User function panicked: plexor_parallel_search");
+    // The frame where fn is called is the first of the options.
+    const bool has_frame = TYPEOF(options) == VECSXP && XLENGTH(options) > 0;
+    return plexor::continue_escaped_jump(answer, has_frame ? VECTOR_ELT(options, 0) : R_NilValue);
 }

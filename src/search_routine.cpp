@@ -159,7 +159,9 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
     // A refused configuration is the call's error, as for plexor_minimize.
     if (!outcome.ok() && outcome.error().kind != MinimizeErrorKind::NonFiniteObjective)
         return Failure{outcome.error().message()};
-    return encode_search(run);
+    Held answer = encode_search(run);
+    if (run.jump.escaped()) return encode_escaped_answer(answer.get(), run.jump.token());
+    return answer;
 }
 
 }  // namespace
@@ -169,10 +171,11 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
 extern "C" SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
                                     SEXP reporter, SEXP report_every, SEXP record,
                                     SEXP nonfinite_worst, SEXP restarts) {
-    return plexor::call_gate(
+    SEXP answer = plexor::call_gate(
         [&] {
             return plexor::search_work(arguments, frame, names, fnscale, reporter, report_every,
                                        record, nonfinite_worst, restarts);
         },
         "User function panicked: plexor_search");
+    return plexor::continue_escaped_jump(answer, frame);
 }
