@@ -156,10 +156,11 @@ check_bounds <- function(lower, upper, x0) {
         }
         # A width beyond the largest double would place every point at Inf.
         if (!is.finite(upper[i] - lower[i])) {
-            stop(sprintf(paste0("the width of the bounds of parameter%s, ",
-                                "upper%s - lower%s = %s - (%s), is not a ",
-                                "finite number; narrow the bounds"),
-                         labels[i], labels[i], labels[i], format(upper[i]),
+            stop(sprintf(paste0("the bounds are too wide: upper%s - lower%s ",
+                                "= %s - (%s) is not a finite number, so no ",
+                                "point could be placed between them; narrow ",
+                                "the bounds"),
+                         labels[i], labels[i], format(upper[i]),
                          format(lower[i])), call. = FALSE)
         }
     }
