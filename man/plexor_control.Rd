@@ -67,7 +67,13 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     second. Non-interactive sessions show no bar (unless the option
     \code{plexor.progress_bar} is \code{TRUE}). \code{TRUE}: print a line
     every \code{report_every} evaluations and a last line when the search
-    stops. \code{FALSE}: show nothing. Progress never changes the search.}
+    stops. \code{FALSE}: show nothing. Progress never changes the search.
+    The bar is redrawn in place on its line, so what \code{fn} itself
+    writes to the console while the bar shows (with \code{cat()},
+    \code{print()} or \code{message()}) starts on the bar's line, and the
+    bar is drawn again below it. For an objective that reports as it goes,
+    \code{trace = TRUE} prints lines that mix cleanly with its output, and
+    \code{trace = FALSE} leaves the console to it.}
   \item{report_every}{the number of evaluations between progress reports.
     \code{NULL}: a twentieth of \code{max_evaluations}.}
   \item{log}{the path of an evaluation log: a CSV file with one row per
