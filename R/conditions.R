@@ -64,7 +64,7 @@ failure_message <- function(raw, x) {
         # fn's value was a finite number that overflowed when divided by
         # fnscale.
         return(sprintf(paste0("`fn` failed %s: its value divided by `fnscale` ",
-                              "is not a finite number"), at))
+                              "is not finite"), at))
     }
     value <- unusable_value(raw)
     if (is.factor(value)) {
