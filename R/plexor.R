@@ -89,11 +89,11 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
     arguments <- search_arguments(fn, bounds, control, seed)
     progress <- search_progress(control)
     on.exit(progress$done())
-    tryCatch(
+    tryCatch(progress$around(
         .Call(wrap__plexor_search, arguments, frame, bounds$names,
               control$fnscale, progress$reporter, progress$report_every,
               record, identical(control$nonfinite, "worst"),
-              control$restarts),
+              control$restarts)),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 

@@ -3,10 +3,13 @@
 # interactive sessions once a search has run for a couple of seconds; FALSE
 # shows nothing. The library calls the reporter: every `report_every`
 # evaluations, or, with no `report_every`, at most twice a second: cli takes
-# some milliseconds to draw the bar.
+# some milliseconds to draw the bar. Output that fn writes with cat() or
+# print() cannot be told apart from the bar's own and starts on its line;
+# fn's message()s are written above the bar.
 
 search_progress <- function(control) {
-    none <- list(reporter = NULL, report_every = NULL, done = function() NULL)
+    none <- list(reporter = NULL, report_every = NULL, done = function() NULL,
+                 around = function(expr) expr)
     if (isTRUE(control$trace)) {
         none$reporter <- make_reporter(control)
         none$report_every <- control$report_every %||%
@@ -48,7 +51,27 @@ make_progress_bar <- function(control) {
                                                 digits = 6)))
         },
         report_every = NULL,
-        done = function() cli::cli_progress_done(id = bar, .envir = owner))
+        done = function() cli::cli_progress_done(id = bar, .envir = owner),
+        around = function(expr) {
+            withCallingHandlers(expr, message = show_above_bar)
+        })
+}
+
+# A message() from `fn` while the bar shows: the handlers beyond plexor() see
+# it first, as they would; one that nobody muffled is written by cli, which
+# clears the bar's line first and draws the bar again below it.
+show_above_bar <- function(condition) {
+    # The bar's own output reaches R as messages too.
+    if (inherits(condition, "cliMessage")) {
+        return()
+    }
+    muffled <- FALSE
+    withRestarts(signalCondition(condition),
+                 muffleMessage = function() muffled <<- TRUE)
+    if (!muffled) {
+        cli::cli_verbatim(sub("\n$", "", conditionMessage(condition)))
+    }
+    invokeRestart("muffleMessage")
 }
 
 describe_cluster <- function(cluster) {

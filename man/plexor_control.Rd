@@ -68,12 +68,13 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     \code{plexor.progress_bar} is \code{TRUE}). \code{TRUE}: print a line
     every \code{report_every} evaluations and a last line when the search
     stops. \code{FALSE}: show nothing. Progress never changes the search.
-    The bar is redrawn in place on its line, so what \code{fn} itself
-    writes to the console while the bar shows (with \code{cat()},
-    \code{print()} or \code{message()}) starts on the bar's line, and the
-    bar is drawn again below it. For an objective that reports as it goes,
-    \code{trace = TRUE} prints lines that mix cleanly with its output, and
-    \code{trace = FALSE} leaves the console to it.}
+    While the bar shows, \code{fn}'s \code{message()}s are written above
+    it by \pkg{cli} (handlers around \code{plexor()}, such as
+    \code{suppressMessages()}, see them first, as usual). What \code{fn}
+    writes with \code{cat()} or \code{print()} cannot be told apart from
+    the bar's own output and starts on the bar's line: use
+    \code{message()} in \code{fn}, or \code{trace = TRUE}, whose lines mix
+    cleanly with such output, or \code{trace = FALSE}.}
   \item{report_every}{the number of evaluations between progress reports.
     \code{NULL}: a twentieth of \code{max_evaluations}.}
   \item{log}{the path of an evaluation log: a CSV file with one row per

@@ -108,3 +108,36 @@ test_that("a failed search is kept for plexor_last_error(), as its message says"
   expect_identical(plexor_last_error()$result$counts, 59L)
   expect_s3_class(plexor_last_error()$result, "plexor")
 })
+
+test_that("fn's messages are written above the progress bar, and handlers beyond plexor() still see them once", {
+  saved <- options(plexor.progress_bar = TRUE, cli.progress_show_after = 0,
+                   cli.dynamic = FALSE)
+  on.exit(options(saved))
+  noting <- function() {
+    calls <- 0L
+    function(x) {
+      calls <<- calls + 1L
+      Sys.sleep(0.003)
+      if (calls %% 100L == 0L) message("model run ", calls)
+      sum(x^2)
+    }
+  }
+  run <- function(wrap = identity) {
+    seen <- 0L
+    printed <- character()
+    shown <- utils::capture.output(type = "message", printed <- utils::capture.output(
+      result <- withCallingHandlers(
+        wrap(plexor(noting(), c(-1, -1), c(1, 1),
+                    control = plexor_control(seed = 1, max_evaluations = 400))),
+        message = function(m) if (!inherits(m, "cliMessage")) seen <<- seen + 1L)))
+    list(shown = c(shown, printed), seen = seen, result = result)
+  }
+  plain <- run()
+  expect_identical(plain$seen, 4L)
+  expect_identical(sum(grepl("model run [0-9]+$", plain$shown)), 4L)
+  muted <- run(suppressMessages)
+  expect_identical(muted$seen, 0L)
+  expect_identical(muted$result$par, plain$result$par)
+  # Not shown by cli when muffled beyond plexor(); shown by it otherwise.
+  expect_false(any(grepl("model run", muted$shown)))
+})
