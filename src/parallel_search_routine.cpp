@@ -47,7 +47,7 @@
 #include "r_api_lock.h"
 #include "r_callback.h"
 #include "r_values.h"
-#include "routines.h"
+#include "search_service_routines.h"
 #include "search_inputs.h"
 #include "search_ending.h"
 #include "task_wire.h"

@@ -26,7 +26,7 @@
 #include "r_api_lock.h"
 #include "r_values.h"
 #include "record_settings.h"
-#include "routines.h"
+#include "search_service_routines.h"
 #include "search_inputs.h"
 #include "search_ending.h"
 
