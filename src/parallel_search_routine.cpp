@@ -241,7 +241,6 @@ void run_parallel_search(ParallelRun& run) {
     settings.nonfinite_worst = inputs.nonfinite_worst;
     settings.initial_population = initial_population_size(inputs.minimize);
     settings.reporter = inputs.reporter;
-    settings.frame = inputs.frame;
     settings.report_every = inputs.report_every;
     settings.report_seconds = inputs.report_seconds;
     ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
