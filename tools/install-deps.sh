@@ -18,6 +18,8 @@ need_pkg r-cran-testthat
 need_pkg r-cran-knitr
 need_pkg r-cran-rmarkdown
 need_pkg pandoc
+# R CMD check --as-cran checks the size of PDFs with qpdf.
+need_pkg qpdf
 need_pkg r-cran-cli
 for extra in ${PLEXOR_EXTRA_PACKAGES:-}; do need_pkg "$extra"; done
 
