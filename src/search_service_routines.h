@@ -13,6 +13,10 @@ SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, S
 
 SEXP wrap__read_evaluation_log(SEXP path);
 
+// The counts of a search (the fifteen arguments as one list) as the core
+// resolves them, or its refusal.
+SEXP wrap__resolve_counts(SEXP arguments);
+
 // The parallel search (plexor_control(parallel = TRUE)) and the job that a
 // worker of its cluster runs.
 SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record);
