@@ -1,7 +1,5 @@
 #include "catch_conditions.h"
 
-#include <csetjmp>
-
 #include "internal_fault.h"
 #include "r_values.h"
 #include "unwind_protect.h"
@@ -16,7 +14,8 @@ struct Catching {
     void (*body)(void*) noexcept;
     void* data;
     HeldJump* jump;
-    SEXP caught;  // a one-element list
+    SEXP caught;   // a one-element list
+    SEXP classes;  // the classes caught here
     bool ran;
 };
 
@@ -37,24 +36,8 @@ SEXP keep_condition(SEXP condition, void* data) {
 
 SEXP try_catch_body(void* data) {
     auto* catching = static_cast<Catching*>(data);
-    SEXP classes = VECTOR_ELT(catching->caught, 0);
-    SET_VECTOR_ELT(catching->caught, 0, R_NilValue);
-    return R_tryCatch(&catching_body, catching, classes, &keep_condition, catching, nullptr,
-                      nullptr);
-}
-
-void hold_escape(void* jump_buffer, Rboolean jump) {
-    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
-}
-
-// True when a jump went past the handlers: it is held in `token` again, now
-// outside the body's objects. Kept apart so that setjmp's frame holds nothing
-// but plain data.
-bool try_catch_escaped(Catching* catching, SEXP token) {
-    std::jmp_buf jump_buffer;
-    if (setjmp(jump_buffer)) return true;
-    R_UnwindProtect(&try_catch_body, catching, &hold_escape, &jump_buffer, token);
-    return false;
+    return R_tryCatch(&catching_body, catching, catching->classes, &keep_condition, catching,
+                      nullptr, nullptr);
 }
 
 }  // namespace
@@ -67,11 +50,13 @@ SEXP catch_conditions(void (*body)(void*) noexcept, void* data, HeldJump& jump) 
         SET_STRING_ELT(classes.get(), 1, Rf_mkChar("interrupt"));
         return R_NilValue;
     });
-    Catching catching{body, data, &jump, caught.get(), false};
-    // The classes reach R_tryCatch through the list, which holds them.
-    SET_VECTOR_ELT(caught.get(), 0, classes.get());
-    const bool escaped =
-        with_r_api_lock([&] { return try_catch_escaped(&catching, jump.token()); });
+    Catching catching{body, data, &jump, caught.get(), classes.get(), false};
+    // A jump that goes past the handlers is held in the jump's token again,
+    // now outside the body's objects.
+    const bool escaped = with_r_api_lock([&] {
+        SEXP ignored = R_NilValue;
+        return call_holding_jump(&try_catch_body, &catching, jump.token(), &ignored);
+    });
     if (escaped) {
         // A jump to a handler or restart beyond the search (a warning handler
         // of the caller, a restart it invoked) is continued by the routine
