@@ -11,10 +11,21 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     bounds <- check_bounds(lower, upper, x0)
     n <- length(bounds$lower)
     check_counts_for_dimension(control, n)
-    prepared <- prepare_record(control, bounds, control$seed)
+    if (control$keep_evaluations) {
+        check_frame_names(bounds$names)
+    }
+    dots <- NULL
+    fingerprint <- NULL
+    if (!is.null(control$log)) {
+        dots <- list(...)
+        fingerprint <- problem_fingerprint(fn, dots)
+    }
+    prepared <- prepare_record(control, bounds, control$seed, fingerprint)
     seed <- prepared$seed
     if (prepared$replayed > 0L) {
-        check_logged_objective(fn, environment(), prepared, bounds, control)
+        forced <- check_logged_problem(fn, environment(), dots, prepared, bounds,
+                                       control)
+        prepared$record[9L] <- list(resume_note(prepared, forced))
     }
 
     # The library calls fn(x, ...) in this frame, where `...` lives.
@@ -37,7 +48,12 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
     # Where the work ran is not part of the result, which stays the same.
     result$control["cluster"] <- list(NULL)
-    result$log <- control$log
+    if (!is.null(control$log)) {
+        # Read back by this path and these settings, wherever R is by then.
+        result$log <- normalizePath(control$log, mustWork = FALSE)
+        result$log_search <- list(settings = prepared$settings,
+                                  fingerprint = prepared$fingerprint)
+    }
     result$nonfinite <- raw$nonfinite
     if (control$restarts > 0) {
         result$restarts <- max(c(0L, result$history$restart))
