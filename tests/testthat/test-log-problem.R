@@ -281,3 +281,26 @@ test_that("paths and parameter names that a log cannot take are named, others wo
   expect_match(conditionMessage(error), "cannot be written")
   expect_no_match(conditionMessage(error), "resume = TRUE", fixed = TRUE)
 })
+
+test_that("a parallel search checks its log on a worker, where fn works", {
+  skip_on_os("windows")
+  cluster <- parallel::makeCluster(1)
+  on.exit(parallel::stopCluster(cluster))
+  # A function only the workers have, as a package loaded by clusterEvalQ().
+  parallel::clusterEvalQ(cluster, worker_only <- function(x) sum((x - 0.1)^2))
+  fn <- function(x) worker_only(x)
+  path <- tempfile(fileext = ".csv")
+  run <- function(budget, resume = FALSE) {
+    plexor(fn, c(-1, -1), c(1, 1),
+           control = plexor_control(seed = 9, max_evaluations = budget, complexes = 3,
+                                    parallel = TRUE, cluster = cluster, log = path,
+                                    resume = resume))
+  }
+  whole <- run(400)
+  again <- run(400, resume = TRUE)
+  expect_identical(again[c("par", "value", "counts", "history")], whole[c("par", "value", "counts", "history")])
+  expect_error(fn(c(0, 0)), "worker_only")
+  # A worker that gives other values now is caught on the worker.
+  parallel::clusterEvalQ(cluster, worker_only <- function(x) sum(x^2))
+  expect_error(run(400, resume = TRUE), "written with another objective: `fn` gives")
+})
