@@ -11,8 +11,10 @@
 # - the variables that fn (and the functions of the user's that fn calls)
 #   finds in its own environments and in the global environment; what it
 #   finds in packages and in base R is not hashed;
-# - every other value as serialize() writes it (version 3, XDR), with the
-#   functions inside lists taken as above.
+# - every other value as serialize() writes it in its version 2 (XDR), which
+#   writes a compact or deferred vector (ALTREP) as the plain vector it
+#   stands for, whatever has been expanded of it; functions inside lists are
+#   taken as above.
 # Variables that fn assigns with `<<-` (a counter, a cache) are its state, not
 # the problem, and are left out.
 
@@ -33,11 +35,11 @@ problem_fingerprint <- function(fn, dots) {
         for (name in free_names(f)) {
             env <- binding_env(name, environment(f))
             label <- paste("variable", encodeString(name))
-            if (is.null(env) || is_system(env) || !is.null(parts[[label]])) {
+            if (is.null(env) || is_system(env) || label %in% names(parts)) {
                 next
             }
             value <- get(name, envir = env, inherits = FALSE)
-            parts[[label]] <- canonical_value(value)
+            parts[label] <- list(canonical_value(value))
             if (is.function(value)) {
                 closures <- c(closures, list(value))
             }
@@ -47,7 +49,7 @@ problem_fingerprint <- function(fn, dots) {
     for (i in seq_along(dots)) {
         label <- paste("argument", if (nzchar(dot_names[[i]]))
                                        encodeString(dot_names[[i]]) else i)
-        parts[[label]] <- canonical_value(dots[[i]])
+        parts[label] <- list(canonical_value(dots[[i]]))
     }
     hash_values(parts)
 }
@@ -120,7 +122,7 @@ hash_values <- function(values) {
 write_serialized <- function(value, path) {
     connection <- file(path, "wb")
     on.exit(close(connection))
-    serialize(value, connection, xdr = TRUE, version = 3L)
+    serialize(value, connection, xdr = TRUE, version = 2L)
     invisible()
 }
 

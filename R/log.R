@@ -344,6 +344,9 @@ format_point_exact <- function(x) {
 check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
     n <- length(bounds$lower)
     logged <- prepared$logged
+    if (nrow(logged) == 0L) {
+        return(check_fingerprint(prepared, control))
+    }
     values <- logged[, n + 2L]
     finite <- which(is.finite(values))
     best <- if (length(finite) > 0L) finite[[which.min(values[finite] / control$fnscale)]]

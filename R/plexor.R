@@ -22,7 +22,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     }
     prepared <- prepare_record(control, bounds, control$seed, fingerprint)
     seed <- prepared$seed
-    if (prepared$replayed > 0L) {
+    if (!is.null(prepared$logged)) {
         forced <- check_logged_problem(fn, environment(), dots, prepared, bounds,
                                        control)
         prepared$record[9L] <- list(resume_note(prepared, forced))

@@ -214,8 +214,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \code{fn} (its arguments and body, without source references or byte
   code), of each variable that \code{fn} and the functions it calls find in
   their own environments or the global environment (not in packages or base
-  R), and of each value given in \code{...} (as \code{serialize()} writes it,
-  functions taken as their arguments and body). The same script run again
+  R), and of each value given in \code{...} (as \code{serialize()} writes it
+  in its version 2, which writes compact vectors in full; functions taken as
+  their arguments and body). The same script run again
   gives the same fingerprint. Variables that \code{fn} assigns with
   \code{<<-} (a counter, a cache) are its state and are left out. When a
   change leaves every value of \code{fn} as it was (a faster model, a fixed
