@@ -119,7 +119,9 @@ plexor_read_log <- function(path, salvage = FALSE, to = NULL) {
     frame <- as.data.frame(values, optional = TRUE)
     names(frame) <- columns[seq_len(ncol(values))]
     frame[[1L]] <- as.integer(frame[[1L]])
-    attr(frame, "settings") <- log_settings_list(header)
+    settings <- log_settings_list(header)
+    settings["fingerprint"] <- list(logged_fingerprint(raw$comments))
+    attr(frame, "settings") <- settings
     frame
 }
 

@@ -34,7 +34,8 @@ plexor_read_log(path, salvage = FALSE, to = NULL)
   list of the header's records: \code{format}, \code{package}, \code{seed},
   \code{names}, \code{lower}, \code{upper}, \code{x0}, and the search
   options of \code{\link{plexor_control}} (\code{NULL} where left to their
-  defaults).
+  defaults), and \code{fingerprint}: the hashes of the problem, named by
+  what they hash (\code{NULL} for a log written before logs had them).
 }
 \seealso{\code{\link{plexor_control}} for writing and resuming logs,
   \code{\link{plot.plexor}} for dotty plots.}
