@@ -76,7 +76,7 @@ parse_log_comments <- function(comments) {
 # The library reads a log as far as it is sound; unless salvaging, a bad
 # line anywhere makes the whole log unreadable.
 read_log_raw <- function(path, salvage = FALSE) {
-    raw <- tryCatch(.Call(wrap__read_evaluation_log, path),
+    raw <- tryCatch(.Call(wrap__read_evaluation_log$address, path),
                     error = function(e) stop(conditionMessage(e), call. = FALSE))
     if (!is.null(raw$fault) && !salvage) {
         stop(sprintf(paste0("%s; plexor_read_log(\"%s\", salvage = TRUE) reads ",
