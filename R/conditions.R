@@ -93,7 +93,7 @@ remember_escaped_search <- function(frame) {
     try(silent = TRUE, {
         raw <- escaped$answer
         result <- search_result(raw, frame$bounds, frame$control, frame$seed,
-                                frame$call)
+                                frame$call, frame$prepared)
         x <- raw$x
         names(x) <- frame$bounds$names
         remember_failure(structure(

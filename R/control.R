@@ -38,14 +38,14 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         trace = as_trace(trace),
         report_every = as_optional_count(report_every, "report_every", 1),
         log = as_log_path(log),
-        resume = as_flag(resume, "resume"),
+        resume = as_resume(resume),
         keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
         nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
         restarts = as_restarts(restarts),
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel))
     )
-    if (control$resume && is.null(control$log)) {
+    if (!isFALSE(control$resume) && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
     }
     check_count_pairs(control)
@@ -271,6 +271,18 @@ as_log_path <- function(value) {
                      describe_value(value)), call. = FALSE)
     }
     path.expand(value)
+}
+
+# TRUE, FALSE, or "force": resume although the problem's fingerprint differs.
+as_resume <- function(value) {
+    if (identical(value, "force")) {
+        return(value)
+    }
+    if (!is.logical(value) || length(value) != 1L || is.na(value)) {
+        stop(sprintf("`resume` must be TRUE, FALSE or \"force\", not %s",
+                     describe_value(value)), call. = FALSE)
+    }
+    value
 }
 
 as_flag <- function(value, name) {

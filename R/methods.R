@@ -138,9 +138,7 @@ search_evaluations <- function(x) {
         return(x$evaluations)
     }
     if (!is.null(x$log)) {
-        frame <- plexor_read_log(x$log)
-        attr(frame, "settings") <- NULL
-        return(frame)
+        return(logged_evaluations(x))
     }
     stop(paste0("the search kept no evaluations: run it with ",
                 "plexor_control(log = path) or ",
@@ -150,3 +148,47 @@ search_evaluations <- function(x) {
 goal_word <- function(x) {
     if (x$control$fnscale < 0) "maximisation" else "minimisation"
 }
+
+# The first `counts` rows of the result's log, once the log's header shows
+# that this search wrote them: a log resumed later holds more rows, and one
+# replaced by another search's is refused.
+logged_evaluations <- function(x) {
+    path <- x$log
+    frame <- tryCatch(plexor_read_log(path), error = function(e) {
+        stop(sprintf("the evaluations of this result cannot be read from its log: %s",
+                     conditionMessage(e)), call. = FALSE)
+    })
+    wrote <- x$log_search
+    if (!is.null(wrote)) {
+        raw <- read_log_raw(path)
+        header <- parse_log_comments(raw$comments)
+        settings <- wrote$settings
+        same <- vapply(names(settings), function(name) {
+            if (name == "max_evaluations") {
+                # A log resumed with a larger budget keeps its first one.
+                return(!is.na(header[name]) &&
+                           as.numeric(header[[name]]) <= as.numeric(settings[[name]]))
+            }
+            identical(unname(header[name]), settings[[name]])
+        }, TRUE)
+        logged <- logged_fingerprint(raw$comments)
+        if (!all(same) || (!is.null(logged) && !identical(logged, wrote$fingerprint))) {
+            stop(sprintf(paste0("the log %s no longer holds this result's search: ",
+                                "its header differs from the search's (%s); the ",
+                                "evaluations are not read"), path,
+                         paste(names(settings)[!same], collapse = ", ") %|e% "fingerprint"),
+                 call. = FALSE)
+        }
+    }
+    rows <- min(x$counts, nrow(frame))
+    if (rows < x$counts && x$termination != "failed") {
+        stop(sprintf(paste0("the log %s holds %d rows, fewer than the %d ",
+                            "evaluations of this result"), path, nrow(frame), x$counts),
+             call. = FALSE)
+    }
+    frame <- frame[seq_len(rows), , drop = FALSE]
+    attr(frame, "settings") <- NULL
+    frame
+}
+
+`%|e%` <- function(a, b) if (length(a) == 0L || !nzchar(a)) b else a

@@ -11,10 +11,21 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     bounds <- check_bounds(lower, upper, x0)
     n <- length(bounds$lower)
     check_counts_for_dimension(control, n)
-    prepared <- prepare_record(control, bounds, control$seed)
+    if (control$keep_evaluations) {
+        check_frame_names(bounds$names)
+    }
+    dots <- NULL
+    fingerprint <- NULL
+    if (!is.null(control$log)) {
+        dots <- list(...)
+        fingerprint <- problem_fingerprint(fn, dots)
+    }
+    prepared <- prepare_record(control, bounds, control$seed, fingerprint)
     seed <- prepared$seed
-    if (prepared$replayed > 0L) {
-        check_logged_objective(fn, environment(), prepared, bounds, control)
+    if (!is.null(prepared$logged)) {
+        forced <- check_logged_problem(fn, environment(), dots, prepared, bounds,
+                                       control)
+        prepared$record[9L] <- list(resume_note(prepared, forced))
     }
 
     # A search that a handler or restart beyond plexor() ends leaves its
@@ -33,7 +44,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     if (identical(raw$status, "all_nonfinite")) {
         stop(all_nonfinite_message(raw), call. = FALSE)
     }
-    result <- search_result(raw, bounds, control, seed, call)
+    result <- search_result(raw, bounds, control, seed, call, prepared)
     switch(raw$status,
         completed = {
             if (isTRUE(control$trace)) {
@@ -51,11 +62,16 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
 }
 
 # The "plexor" result of the library's answer, however the search ended.
-search_result <- function(raw, bounds, control, seed, call) {
+search_result <- function(raw, bounds, control, seed, call, prepared) {
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
     # Where the work ran is not part of the result, which stays the same.
     result$control["cluster"] <- list(NULL)
-    result$log <- control$log
+    if (!is.null(control$log)) {
+        # Read back by this path and these settings, wherever R is by then.
+        result$log <- normalizePath(control$log, mustWork = FALSE)
+        result$log_search <- list(settings = prepared$settings,
+                                  fingerprint = prepared$fingerprint)
+    }
     result$nonfinite <- raw$nonfinite
     if (control$restarts > 0) {
         result$restarts <- max(c(0L, result$history$restart))

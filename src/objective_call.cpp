@@ -34,6 +34,21 @@ struct Evaluation {
     double result;
 };
 
+// fn's value as a double, exactly as fn gave it: R's NA stays NA (an integer
+// NA becomes the double NA), apart from NaN, so that the kept evaluations and
+// the log hold what fn returned. Anything that is not one number fails.
+double exact_objective_value(SEXP value) noexcept {
+    if (Rf_xlength(value) != 1) return failed;
+    switch (TYPEOF(value)) {
+        case REALSXP: return REAL_ELT(value, 0);
+        case INTSXP: {
+            const int number = INTEGER_ELT(value, 0);
+            return number == NA_INTEGER ? NA_REAL : static_cast<double>(number);
+        }
+        default: return failed;
+    }
+}
+
 // Runs under R_UnwindProtect; only trivially destructible locals, since a
 // condition that leaves `fn` leaves this frame by a jump.
 SEXP evaluate_body(void* data) {
@@ -45,7 +60,7 @@ SEXP evaluate_body(void* data) {
     SEXP value = Rf_protect(Rf_eval(evaluation->call, evaluation->frame));
     // Converted in the same context: reading an ALTREP value may run R code.
     // A factor's codes are no objective values.
-    evaluation->result = Rf_isFactor(value) ? failed : objective_value(value);
+    evaluation->result = Rf_isFactor(value) ? failed : exact_objective_value(value);
     if (!std::isfinite(evaluation->result)) {
         // Kept in a list of its own, so that a NULL from fn differs from no
         // unusable value at all.
