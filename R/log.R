@@ -14,7 +14,7 @@ log_settings <- function(bounds, control, seed) {
     n <- length(bounds$lower)
     c(seed = as.character(seed),
       parameters = as.character(n),
-      names = paste(bounds$names %||% paste0("x", seq_len(n)), collapse = ", "),
+      names = names_setting(bounds$names %||% paste0("x", seq_len(n))),
       lower = numbers(bounds$lower),
       upper = numbers(bounds$upper),
       x0 = numbers(bounds$x0),
@@ -34,7 +34,28 @@ log_settings <- function(bounds, control, seed) {
       parallel = if (isTRUE(control$parallel)) "TRUE" else "FALSE")
 }
 
-log_header <- function(settings, par_names) {
+# The names joined by ", "; each quoted (with escapes) when one of them would
+# not read back from that form.
+names_setting <- function(par_names) {
+    if (any(grepl(", |^\"", par_names)) || any(grepl("\\", par_names, fixed = TRUE))) {
+        par_names <- encodeString(par_names, quote = "\"")
+    }
+    paste(par_names, collapse = ", ")
+}
+
+read_names_setting <- function(text) {
+    if (is.na(text)) {
+        return(NULL)
+    }
+    if (!startsWith(text, "\"")) {
+        return(strsplit(text, ", ", fixed = TRUE)[[1L]])
+    }
+    # Read as R reads the strings, never evaluated.
+    parsed <- parse(text = paste0("c(", text, ")"), keep.source = FALSE)[[1L]]
+    as.character(as.list(parsed)[-1L])
+}
+
+log_header <- function(settings, par_names, fingerprint = NULL) {
     columns <- c("evaluation", par_names, "value", "check")
     quoted <- ifelse(grepl("[\",\n]", columns),
                      sprintf("\"%s\"", gsub("\"", "\"\"", columns)), columns)
@@ -42,6 +63,7 @@ log_header <- function(settings, par_names) {
       sprintf("# format: %s", log_format_version),
       sprintf("# package: plexor %s", utils::packageVersion("plexor")),
       sprintf("# %s: %s", names(settings), settings),
+      fingerprint_lines(fingerprint),
       paste(quoted, collapse = ","))
 }
 
@@ -52,16 +74,45 @@ parse_log_comments <- function(comments) {
     stats::setNames(vapply(pairs, `[[`, "", 3L), vapply(pairs, `[[`, "", 2L))
 }
 
-read_log_raw <- function(path) {
-    tryCatch(.Call(wrap__read_evaluation_log, path),
-             error = function(e) stop(conditionMessage(e), call. = FALSE))
+# The library reads a log as far as it is sound; unless salvaging, a bad
+# line anywhere makes the whole log unreadable.
+read_log_raw <- function(path, salvage = FALSE) {
+    raw <- tryCatch(.Call(wrap__read_evaluation_log$address, path),
+                    error = function(e) stop(conditionMessage(e), call. = FALSE))
+    if (!is.null(raw$fault) && !salvage) {
+        stop(sprintf(paste0("%s; plexor_read_log(\"%s\", salvage = TRUE) reads ",
+                            "the rows before it"), raw$fault, path), call. = FALSE)
+    }
+    raw
 }
 
-plexor_read_log <- function(path) {
+plexor_read_log <- function(path, salvage = FALSE, to = NULL) {
     if (!is.character(path) || length(path) != 1L || is.na(path)) {
         stop("`path` must be the path of an evaluation log", call. = FALSE)
     }
-    raw <- read_log_raw(path.expand(path))
+    salvage <- as_flag(salvage, "salvage")
+    if (!is.null(to) && !salvage) {
+        stop("`to` receives the rows that salvage = TRUE keeps", call. = FALSE)
+    }
+    if (!is.null(to)) {
+        to <- as_log_path(to)
+        if (file.exists(to)) {
+            stop(sprintf("%s exists already; plexor never overwrites a log: ",
+                         to), "give `to` a new path", call. = FALSE)
+        }
+    }
+    path <- path.expand(path)
+    raw <- read_log_raw(path, salvage)
+    if (!is.null(raw$fault)) {
+        warning(sprintf(paste0("%s; the %d rows before it are kept%s"), raw$fault,
+                        nrow(raw$values),
+                        if (is.null(to)) "" else sprintf(" and written to %s", to)),
+                call. = FALSE)
+    }
+    if (!is.null(to)) {
+        # The sound part, byte for byte: a log whose checks hold, to resume.
+        writeBin(readBin(path, "raw", raw$complete_bytes), to)
+    }
     header <- parse_log_comments(raw$comments)
     columns <- names(utils::read.csv(text = raw$columns, header = TRUE,
                                      check.names = FALSE))
@@ -69,7 +120,9 @@ plexor_read_log <- function(path) {
     frame <- as.data.frame(values, optional = TRUE)
     names(frame) <- columns[seq_len(ncol(values))]
     frame[[1L]] <- as.integer(frame[[1L]])
-    attr(frame, "settings") <- log_settings_list(header)
+    settings <- log_settings_list(header)
+    settings["fingerprint"] <- list(logged_fingerprint(raw$comments))
+    attr(frame, "settings") <- settings
     frame
 }
 
@@ -86,7 +139,7 @@ log_settings_list <- function(header) {
         format = unname(header["format"]),
         package = unname(header["package"]),
         seed = counts(header["seed"]),
-        names = strsplit(unname(header["names"]), ", ", fixed = TRUE)[[1L]],
+        names = read_names_setting(unname(header["names"])),
         lower = numbers(header["lower"]),
         upper = numbers(header["upper"]),
         x0 = numbers(header["x0"]))
@@ -108,13 +161,23 @@ log_settings_list <- function(header) {
 
 # What the library needs to write (or go on with) a log, and to replay the
 # logged evaluations. Returns the record settings and the seed to search with.
-prepare_record <- function(control, bounds, seed_given) {
-    none <- list(record = list(NULL, NULL, NULL, NULL, NULL, NULL,
-                               control$keep_evaluations, NULL),
-                 seed = seed_given %||% draw_seed(), replayed = 0L)
+prepare_record <- function(control, bounds, seed_given, fingerprint = NULL) {
+    record <- function(path = NULL, header = NULL, keep_bytes = NULL,
+                       check = NULL, next_row = NULL, replay = NULL,
+                       trailing_notes = NULL, note = NULL) {
+        list(path, header, keep_bytes, check, next_row, replay,
+             control$keep_evaluations, trailing_notes, note)
+    }
     path <- control$log
     if (is.null(path)) {
-        return(none)
+        return(list(record = record(), seed = seed_given %||% draw_seed(),
+                    replayed = 0L))
+    }
+    check_log_names(bounds, length(bounds$lower))
+    if (dir.exists(path)) {
+        stop(sprintf(paste0("the log %s is a directory; give the path of a file ",
+                            "in it, e.g. \"%s\""), path,
+                     file.path(path, "calibration.csv")), call. = FALSE)
     }
     if (is_link(path)) {
         stop(sprintf(paste0("the log %s is a symbolic link; plexor writes a log ",
@@ -122,18 +185,28 @@ prepare_record <- function(control, bounds, seed_given) {
                             "file itself"), path), call. = FALSE)
     }
     if (!file.exists(path)) {
+        if (!isFALSE(control$resume)) {
+            message(sprintf(paste0("plexor: there is no log %s to resume ",
+                                   "(in %s); a new search starts and writes it"),
+                            path, getwd()))
+        }
         seed <- seed_given %||% draw_seed()
         settings <- log_settings(bounds, control, seed)
-        header <- log_header(settings, column_names(bounds$names, length(bounds$lower)))
-        return(list(record = list(path, header, NULL, NULL, NULL, NULL,
-                                  control$keep_evaluations, NULL),
-                    seed = seed, replayed = 0L))
+        header <- log_header(settings, column_names(bounds$names, length(bounds$lower)),
+                             fingerprint)
+        return(list(record = record(path, header), seed = seed, replayed = 0L,
+                    settings = settings, fingerprint = fingerprint))
     }
-    if (!control$resume) {
+    if (isFALSE(control$resume)) {
         stop(sprintf(paste0("the log %s exists already; plexor never overwrites ",
                             "a log: resume it with plexor_control(log = ",
                             "\"%s\", resume = TRUE), or give another path"),
                      path, path), call. = FALSE)
+    }
+    if (file.access(path, 2L) != 0L) {
+        stop(sprintf(paste0("the log %s cannot be written, and resuming appends ",
+                            "to it: make it writable (Sys.chmod), or resume a ",
+                            "writable copy of it"), path), call. = FALSE)
     }
     raw <- read_log_raw(path)
     logged <- parse_log_comments(raw$comments)
@@ -143,15 +216,24 @@ prepare_record <- function(control, bounds, seed_given) {
     }
     seed <- seed_given %||% as.integer(logged[["seed"]])
     current <- log_settings(bounds, control, seed)
+    notes <- character()
     for (name in names(current)) {
         was <- unname(logged[name])
-        if (!identical(was, current[[name]])) {
-            stop(sprintf(paste0("the log %s was written by another search: its ",
-                                "%s is %s, this search's is %s; the log is left ",
-                                "as it was"),
-                         path, name, was %||% "missing", current[[name]]),
-                 call. = FALSE)
+        if (identical(was, current[[name]])) {
+            next
         }
+        if (name == "max_evaluations" && larger_budget_continues(was, current, control)) {
+            notes <- c(notes, sprintf("max_evaluations %s (the log's search had %s)",
+                                      current[[name]], was))
+            next
+        }
+        stop(sprintf(paste0("the log %s was written by another search: its ",
+                            "%s is %s, this search's is %s%s; the log is left ",
+                            "as it was"),
+                     path, name, was %||% "missing", current[[name]],
+                     if (name == "max_evaluations") budget_hint(was, current, control)
+                     else ""),
+             call. = FALSE)
     }
     n <- length(bounds$lower)
     values <- raw$values
@@ -166,10 +248,57 @@ prepare_record <- function(control, bounds, seed_given) {
     }
     # Row by row: the coordinates, then the value.
     replay <- if (nrow(values) > 0L) as.vector(t(values[, -1L, drop = FALSE])) else NULL
-    list(record = list(path, NULL, raw$complete_bytes, raw$last_check,
-                       nrow(values) + 1L, replay, control$keep_evaluations,
-                       raw$trailing_notes),
-         seed = seed, replayed = nrow(values), logged = values)
+    list(record = record(path, NULL, raw$complete_bytes, raw$last_check,
+                         nrow(values) + 1L, replay, raw$trailing_notes),
+         seed = seed, replayed = nrow(values), logged = values,
+         settings = current, notes = notes,
+         logged_fingerprint = logged_fingerprint(raw$comments),
+         fingerprint = fingerprint)
+}
+
+# The search of a larger budget makes the same evaluations as that of the
+# smaller one, then more: the budget only cuts the serial search short. Not
+# so with restarts (a restart's share depends on what is left) or in the
+# parallel search (each loop splits what is left among its complexes).
+larger_budget_continues <- function(was, current, control) {
+    !is.na(was) && as.numeric(current[["max_evaluations"]]) > as.numeric(was) &&
+        !isTRUE(control$parallel) && control$restarts == 0
+}
+
+budget_hint <- function(was, current, control) {
+    if (is.na(was) || as.numeric(current[["max_evaluations"]]) < as.numeric(was)) {
+        return("; a smaller budget than the log's cannot go on with it")
+    }
+    paste0(" (with ", if (isTRUE(control$parallel)) "the parallel search"
+                      else "restarts",
+           ", a larger budget takes other steps, so it cannot go on with this ",
+           "log: start a new log with the larger budget)")
+}
+
+# The log's header and its column line keep names on one line each, and the
+# evaluations frame has columns of its own.
+check_log_names <- function(bounds, n) {
+    par_names <- bounds$names
+    if (is.null(par_names)) {
+        return(invisible())
+    }
+    bad <- grepl("[\r\n]", par_names)
+    if (any(bad)) {
+        stop(sprintf(paste0("the parameter name %s holds a line break; a log ",
+                            "keeps each name on one line: rename it"),
+                     encodeString(par_names[bad][[1L]], quote = "\"")),
+             call. = FALSE)
+    }
+    check_frame_names(par_names)
+}
+
+check_frame_names <- function(par_names) {
+    taken <- intersect(par_names, c("evaluation", "value", "check"))
+    if (length(taken) > 0L) {
+        stop(sprintf(paste0("a parameter is named \"%s\", like a column of the ",
+                            "evaluations (evaluation, value, check): rename it"),
+                     taken[[1L]]), call. = FALSE)
+    }
 }
 
 column_names <- function(par_names, n) par_names %||% paste0("x", seq_len(n))
@@ -211,30 +340,124 @@ format_point_exact <- function(x) {
 }
 
 # A log resumed with another objective would replay values that this `fn`
-# never gave, so `fn` is asked once, at the log's first point, and must give
-# the logged value bit for bit.
-check_logged_objective <- function(fn, frame, prepared, bounds, control) {
+# never gave, so `fn` is asked again at the log's first, best and last
+# points and must give the logged values bit for bit; where the workers of a
+# cluster run fn, one of them does. Then the problem's fingerprint, which
+# also sees changes that those points do not show.
+check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
     n <- length(bounds$lower)
-    first <- prepared$logged[1L, ]
-    x <- first[1L + seq_len(n)]
-    names(x) <- bounds$names
-    logged <- first[[n + 2L]]
-    # Called as the library calls it: fn(x, ...) in plexor()'s frame.
-    call <- as.call(list(fn, x, quote(...)))
-    value <- tryCatch(eval(call, frame), error = function(e) {
-        stop(sprintf(paste0("the log %s could not be checked: `fn` failed at ",
-                            "its first point, x = %s: %s"),
-                     control$log, format_point(x), conditionMessage(e)),
-             call. = FALSE)
+    logged <- prepared$logged
+    if (nrow(logged) == 0L) {
+        return(check_fingerprint(prepared, control))
+    }
+    values <- logged[, n + 2L]
+    finite <- which(is.finite(values))
+    best <- if (length(finite) > 0L) finite[[which.min(values[finite] / control$fnscale)]]
+    rows <- unique(c(1L, best, nrow(logged)))
+    points <- lapply(rows, function(k) {
+        x <- logged[k, 1L + seq_len(n)]
+        names(x) <- bounds$names
+        x
     })
+    answers <- if (isTRUE(control$parallel) && !is.null(control$cluster)) {
+        evaluate_on_worker(control$cluster, fn, points, dots)
+    } else {
+        # Called as the library calls it: fn(x, ...) in plexor()'s frame.
+        lapply(points, function(x) {
+            call <- as.call(list(fn, x, quote(...)))
+            tryCatch(list(value = eval(call, frame)),
+                     error = function(e) list(error = conditionMessage(e)))
+        })
+    }
+    for (i in seq_along(rows)) {
+        check_logged_value(answers[[i]], rows[[i]], points[[i]], values[[rows[[i]]]],
+                           control)
+    }
+    check_fingerprint(prepared, control)
+}
+
+check_logged_value <- function(answer, k, x, logged, control) {
+    if (!is.null(answer$error)) {
+        stop(sprintf(paste0("the log %s could not be checked: `fn` failed at ",
+                            "its evaluation %d, x = %s: %s"),
+                     control$log, k, format_point(x), answer$error),
+             call. = FALSE)
+    }
+    value <- answer$value
     same <- (is.double(value) || is.integer(value)) && length(value) == 1L &&
         identical(as.double(unclass(value)), logged, num.eq = FALSE)
     if (!same) {
         stop(sprintf(paste0("the log %s was written with another objective: ",
-                            "`fn` gives %s at evaluation 1, x = %s, where the ",
+                            "`fn` gives %s at evaluation %d, x = %s, where the ",
                             "log has %s; the log is left as it was"),
                      control$log, paste(format(value, digits = 17), collapse = " "),
-                     format_point_exact(x), sprintf("%.17g", logged)),
+                     k, format_point_exact(x), format_number_exact(logged)),
              call. = FALSE)
     }
+}
+
+format_number_exact <- function(x) {
+    if (is.na(x) && !is.nan(x)) "NA" else sprintf("%.17g", x)
+}
+
+# On one worker, as the workers call fn: with the `...` values sent to it.
+evaluate_on_worker <- function(cluster, fn, points, dots) {
+    check <- function(fn, points, dots) {
+        at_points <- function(...) {
+            lapply(points, function(x) {
+                tryCatch(list(value = fn(x, ...)),
+                         error = function(e) list(error = conditionMessage(e)))
+            })
+        }
+        do.call(at_points, dots)
+    }
+    # Needs nothing of plexor on the worker.
+    environment(check) <- baseenv()
+    tryCatch(parallel::clusterCall(cluster[1L], check, fn, points, dots)[[1L]],
+             error = function(e) {
+                 stop(sprintf(paste0("the log could not be checked on a worker ",
+                                     "of the cluster: %s"), conditionMessage(e)),
+                      call. = FALSE)
+             })
+}
+
+check_fingerprint <- function(prepared, control) {
+    logged <- prepared$logged_fingerprint
+    if (is.null(logged)) {
+        message(sprintf(paste0("plexor: the log %s records no fingerprint of its ",
+                               "problem (an earlier version of plexor wrote it); ",
+                               "only fn's values at its first, best and last ",
+                               "points were checked"), control$log))
+        return(invisible(character()))
+    }
+    changes <- fingerprint_changes(logged, prepared$fingerprint)
+    if (length(changes) == 0L) {
+        return(invisible(character()))
+    }
+    if (identical(control$resume, "force")) {
+        message(sprintf(paste0("plexor: resuming the log %s although %s, as ",
+                               "resume = \"force\" asks; the log records it"),
+                        control$log, paste(changes, collapse = ", ")))
+        return(invisible(changes))
+    }
+    stop(sprintf(paste0("the log %s was written for another problem: %s. ",
+                        "If the change leaves every value of fn as it was, ",
+                        "resume with plexor_control(log = \"%s\", resume = ",
+                        "\"force\"); otherwise give this search another log. ",
+                        "The log is left as it was"),
+                 control$log, paste(changes, collapse = ", "), control$log),
+         call. = FALSE)
+}
+
+# The note that the log keeps of how this search differs from the one that
+# wrote its rows; NULL when it does not.
+resume_note <- function(prepared, forced) {
+    parts <- c(prepared$notes,
+               if (length(forced) > 0L)
+                   sprintf("resume = \"force\" although %s", paste(forced, collapse = ", ")))
+    if (length(parts) == 0L) {
+        return(NULL)
+    }
+    gsub("[\r\n]", " ", sprintf("resumed after evaluation %d with %s",
+                                 prepared$replayed, paste(parts, collapse = "; ")))
 }

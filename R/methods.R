@@ -37,6 +37,8 @@ summary.plexor <- function(object, ...) {
     position <- (object$par - object$lower) / width
     note <- ifelse(position <= 1e-3, "at lower bound",
                    ifelse(position >= 1 - 1e-3, "at upper bound", ""))
+    # No best point yet: nothing to note.
+    note[is.na(note)] <- ""
     parameters <- data.frame(
         estimate = unname(object$par), lower = unname(object$lower),
         upper = unname(object$upper), note = note,
@@ -85,12 +87,13 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
                 x$counts, s$max_evaluations, x$iterations,
                 if (x$iterations == 1L) "" else "s", x$termination,
                 x$message))
-    cat(sprintf("Best value: %s (best of the initial population: %s)\n",
-                format(x$value, digits = digits),
-                format(x$initial_value, digits = digits)))
+    cat(sprintf("Best value: %s%s\n", format(x$value, digits = digits),
+                if (is.na(x$initial_value)) ""
+                else sprintf(" (best of the initial population: %s)",
+                             format(x$initial_value, digits = digits))))
     if (!is.null(x$restarts)) {
-        cat(sprintf("Restarts: %d searches after the first, the best of all reported\n",
-                    x$restarts))
+        cat(sprintf("Restarts: %s after the first, the best of all reported\n",
+                    count_of(x$restarts, "search", "searches")))
     }
     if (identical(s$nonfinite, "worst")) {
         cat(sprintf("Non-finite values: %d, counted as worse than every finite value\n",
@@ -103,12 +106,16 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
         parameters$note <- NULL
     }
     print(parameters, digits = digits)
-    cat(sprintf(paste0("\nFinal population: %d complex%s, worst value %s, ",
-                       "geometric range %s\n"),
-                x$final_complexes,
-                if (identical(x$final_complexes, 1L)) "" else "es",
-                format(x$final_worst, digits = digits),
-                format(x$geometric_range, digits = digits)))
+    if (is.na(x$final_complexes)) {
+        cat("\nFinal population: none; the search ended before its initial",
+            "population was complete\n")
+    } else {
+        cat(sprintf(paste0("\nFinal population: %s, worst value %s, ",
+                           "geometric range %s\n"),
+                    count_of(x$final_complexes, "complex", "complexes"),
+                    format(x$final_worst, digits = digits),
+                    format(x$geometric_range, digits = digits)))
+    }
     cat(sprintf(paste0("Settings: %d complexes (at least %d) of %d points, ",
                        "simplex size %d, %d evolution steps;\n",
                        "  kstop %d, pcento %s, parameter_epsilon %s%s\n"),
@@ -138,9 +145,7 @@ search_evaluations <- function(x) {
         return(x$evaluations)
     }
     if (!is.null(x$log)) {
-        frame <- plexor_read_log(x$log)
-        attr(frame, "settings") <- NULL
-        return(frame)
+        return(logged_evaluations(x))
     }
     stop(paste0("the search kept no evaluations: run it with ",
                 "plexor_control(log = path) or ",
@@ -150,3 +155,47 @@ search_evaluations <- function(x) {
 goal_word <- function(x) {
     if (x$control$fnscale < 0) "maximisation" else "minimisation"
 }
+
+# The first `counts` rows of the result's log, once the log's header shows
+# that this search wrote them: a log resumed later holds more rows, and one
+# replaced by another search's is refused.
+logged_evaluations <- function(x) {
+    path <- x$log
+    frame <- tryCatch(plexor_read_log(path), error = function(e) {
+        stop(sprintf("the evaluations of this result cannot be read from its log: %s",
+                     conditionMessage(e)), call. = FALSE)
+    })
+    wrote <- x$log_search
+    if (!is.null(wrote)) {
+        raw <- read_log_raw(path)
+        header <- parse_log_comments(raw$comments)
+        settings <- wrote$settings
+        same <- vapply(names(settings), function(name) {
+            if (name == "max_evaluations") {
+                # A log resumed with a larger budget keeps its first one.
+                return(!is.na(header[name]) &&
+                           as.numeric(header[[name]]) <= as.numeric(settings[[name]]))
+            }
+            identical(unname(header[name]), settings[[name]])
+        }, TRUE)
+        logged <- logged_fingerprint(raw$comments)
+        if (!all(same) || (!is.null(logged) && !identical(logged, wrote$fingerprint))) {
+            stop(sprintf(paste0("the log %s no longer holds this result's search: ",
+                                "its header differs from the search's (%s); the ",
+                                "evaluations are not read"), path,
+                         paste(names(settings)[!same], collapse = ", ") %|e% "fingerprint"),
+                 call. = FALSE)
+        }
+    }
+    rows <- min(x$counts, nrow(frame))
+    if (rows < x$counts && x$termination != "failed") {
+        stop(sprintf(paste0("the log %s holds %d rows, fewer than the %d ",
+                            "evaluations of this result"), path, nrow(frame), x$counts),
+             call. = FALSE)
+    }
+    frame <- frame[seq_len(rows), , drop = FALSE]
+    attr(frame, "settings") <- NULL
+    frame
+}
+
+`%|e%` <- function(a, b) if (length(a) == 0L || !nzchar(a)) b else a

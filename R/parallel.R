@@ -29,7 +29,8 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
                     progress$reporter, progress$report_every, 0.5, worst,
                     search_strategy(control))
     raw <- tryCatch(
-        .Call(wrap__plexor_parallel_search, arguments, options, record),
+        progress$around(.Call(wrap__plexor_parallel_search$address, arguments,
+                              options, record)),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
     if (isTRUE(raw$cluster_stopped) && identical(raw$status, "failed") &&
         inherits(raw$condition, "error")) {
@@ -101,7 +102,7 @@ run_worker_job <- function(job) {
     if (is.null(search)) {
         stop("this worker has no plexor search to run jobs for", call. = FALSE)
     }
-    .Call(wrap__plexor_worker, job, search$arguments, search$frame,
+    .Call(wrap__plexor_worker$address, job, search$arguments, search$frame,
           search$names, search$fnscale, search$nonfinite_worst)
 }
 

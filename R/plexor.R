@@ -11,12 +11,26 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     bounds <- check_bounds(lower, upper, x0)
     n <- length(bounds$lower)
     check_counts_for_dimension(control, n)
-    prepared <- prepare_record(control, bounds, control$seed)
+    if (control$keep_evaluations) {
+        check_frame_names(bounds$names)
+    }
+    dots <- NULL
+    fingerprint <- NULL
+    if (!is.null(control$log)) {
+        dots <- list(...)
+        fingerprint <- problem_fingerprint(fn, dots)
+    }
+    prepared <- prepare_record(control, bounds, control$seed, fingerprint)
     seed <- prepared$seed
-    if (prepared$replayed > 0L) {
-        check_logged_objective(fn, environment(), prepared, bounds, control)
+    if (!is.null(prepared$logged)) {
+        forced <- check_logged_problem(fn, environment(), dots, prepared, bounds,
+                                       control)
+        prepared$record[9L] <- list(resume_note(prepared, forced))
     }
 
+    # A search that a handler or restart beyond plexor() ends leaves its
+    # answer in this frame on the way out; its work is kept.
+    on.exit(remember_escaped_search(environment()), add = TRUE)
     # The library calls fn(x, ...) in this frame, where `...` lives.
     raw <- if (control$parallel) {
         run_parallel_search(fn, environment(), bounds, control, seed,
@@ -28,16 +42,36 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
     if (identical(raw$status, "all_nonfinite")) {
-        stop(sprintf(paste0("every point of the initial population (%d ",
-                            "evaluations) gave a value that is not a finite ",
-                            "number: there is nothing to search from; check ",
-                            "`fn` and the bounds"), raw$evaluation),
-             call. = FALSE)
+        stop(all_nonfinite_message(raw), call. = FALSE)
     }
+    result <- search_result(raw, bounds, control, seed, call, prepared)
+    switch(raw$status,
+        completed = {
+            if (isTRUE(control$trace)) {
+                report_finish(result)
+            }
+            result
+        },
+        interrupted = {
+            warning(paste0(interrupted_warning(raw, result), resume_hint(control)),
+                    call. = FALSE)
+            result
+        },
+        failed = stop(remember_failure(plexor_error(raw, bounds, result,
+                                                    control))))
+}
+
+# The "plexor" result of the library's answer, however the search ended.
+search_result <- function(raw, bounds, control, seed, call, prepared) {
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
     # Where the work ran is not part of the result, which stays the same.
     result$control["cluster"] <- list(NULL)
-    result$log <- control$log
+    if (!is.null(control$log)) {
+        # Read back by this path and these settings, wherever R is by then.
+        result$log <- normalizePath(control$log, mustWork = FALSE)
+        result$log_search <- list(settings = prepared$settings,
+                                  fingerprint = prepared$fingerprint)
+    }
     result$nonfinite <- raw$nonfinite
     if (control$restarts > 0) {
         result$restarts <- max(c(0L, result$history$restart))
@@ -52,19 +86,24 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     if (control$keep_evaluations) {
         result$evaluations <- evaluations_frame(raw$evaluations, bounds, control)
     }
-    switch(raw$status,
-        completed = {
-            if (isTRUE(control$trace)) {
-                report_finish(result)
-            }
-            result
-        },
-        interrupted = {
-            warning(paste0(interrupted_warning(raw, result), resume_hint(control)),
-                    call. = FALSE)
-            result
-        },
-        failed = stop(plexor_error(raw, bounds, result, control)))
+    # A budget below the initial population buys a random sample, not a
+    # search: the message says so.
+    initial <- initial_population(control, length(bounds$lower))
+    if (identical(result$termination, "max_evaluations") &&
+        control$max_evaluations < initial) {
+        result$message <- sprintf(paste0(
+            "the budget of %s was spent before the initial population of %d ",
+            "points was complete: the result is the best of a random sample; ",
+            "a search needs max_evaluations well above %d"),
+            count_of(control$max_evaluations, "evaluation"), initial, initial)
+    }
+    # Every evaluation so far counted as the worst: the stand-in for "worst"
+    # is no value, and the point it came from no best point.
+    if (result$counts > 0L && isTRUE(raw$nonfinite >= result$counts)) {
+        result$value <- NA_real_
+        result$par[] <- NA_real_
+    }
+    result
 }
 
 # One search in the library. Its own refusals (a configuration that it
@@ -73,11 +112,11 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
     arguments <- search_arguments(fn, bounds, control, seed)
     progress <- search_progress(control)
     on.exit(progress$done())
-    tryCatch(
-        .Call(wrap__plexor_search, arguments, frame, bounds$names,
+    tryCatch(progress$around(
+        .Call(wrap__plexor_search$address, arguments, frame, bounds$names,
               control$fnscale, progress$reporter, progress$report_every,
               record, identical(control$nonfinite, "worst"),
-              search_strategy(control)),
+              search_strategy(control))),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 
@@ -88,9 +127,15 @@ make_reporter <- function(control) {
     fnscale <- control$fnscale
     started <- proc.time()[["elapsed"]]
     function(progress, ...) {
-        report_progress(progress[[1L]], budget, progress[[2L]] * fnscale,
+        report_progress(progress[[1L]], budget,
+                        reported_best(progress[[2L]], fnscale),
                         proc.time()[["elapsed"]] - started)
     }
+}
+
+initial_population <- function(control, n) {
+    counts <- resolve_counts(control, n)
+    as.integer(counts$complexes * counts$points_per_complex)
 }
 
 # Drawn from R's generator, so that set.seed() makes plexor() reproducible; the
@@ -131,6 +176,15 @@ check_bounds <- function(lower, upper, x0) {
             stop(sprintf("lower%s (%s) must be below upper%s (%s)", labels[i],
                          format(lower[i]), labels[i], format(upper[i])),
                  call. = FALSE)
+        }
+        # A width beyond the largest double would place every point at Inf.
+        if (!is.finite(upper[i] - lower[i])) {
+            stop(sprintf(paste0("the bounds are too wide: upper%s - lower%s ",
+                                "= %s - (%s) is not a finite number, so no ",
+                                "point could be placed between them; narrow ",
+                                "the bounds"),
+                         labels[i], labels[i], format(upper[i]),
+                         format(lower[i])), call. = FALSE)
         }
     }
     if (!is.null(x0)) {
@@ -209,67 +263,19 @@ evaluations_frame <- function(rows, bounds, control) {
 # outside the caller's condition handlers, so a message() could not be caught.
 report_progress <- function(evaluations, budget, best, seconds) {
     cat(sprintf("plexor: %d/%d evaluations, best value %s (%.1f s)\n",
-                evaluations, budget, format(best, digits = 7), seconds))
+                evaluations, budget, format_best(best, digits = 7), seconds))
     utils::flush.console()
 }
 
 report_finish <- function(result) {
-    cat(sprintf(paste0("plexor: stopped after %d evaluations and %d loops ",
-                       "(%s), best value %s\n"),
-                result$counts, result$iterations, result$termination,
-                format(result$value, digits = 7)))
-}
-
-# The error of a search that `fn` ended: its message names the evaluation
-# and the point as before, and it carries the work done in `result`.
-plexor_error <- function(raw, bounds, result, control) {
-    x <- raw$x
-    names(x) <- bounds$names
-    structure(
-        class = c("plexor_error", "error", "condition"),
-        list(message = paste0(failure_message(raw, x), resume_hint(control)),
-             call = NULL,
-             evaluation = raw$evaluation, x = x, value = raw$value,
-             parent = raw$condition, result = result))
-}
-
-failure_message <- function(raw, x) {
-    at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
-    if (!is.null(raw$log_error)) {
-        return(sprintf("the search stopped %s: %s", at, raw$log_error))
+    cat(sprintf("plexor: stopped after %s and %s (%s), best value %s\n",
+                count_of(result$counts, "evaluation"),
+                count_of(result$iterations, "loop"), result$termination,
+                format_best(result$value, digits = 7)))
+    if (identical(result$termination, "max_evaluations") &&
+        result$iterations == 0L) {
+        cat(sprintf("plexor: %s\n", result$message))
     }
-    if (!is.null(raw$condition)) {
-        return(sprintf("`fn` failed %s: %s", at,
-                       conditionMessage(raw$condition)))
-    }
-    value <- raw$value
-    if (is.null(value)) {
-        # Rare: fn's value overflowed when divided by fnscale, or fn left
-        # through a jump to a restart or handler outside plexor().
-        return(sprintf(paste0("`fn` failed %s: its value divided by `fnscale` ",
-                              "is not finite, or it left the search through a ",
-                              "restart or a handler outside plexor()"), at))
-    }
-    if (!is.numeric(value) || length(value) != 1L) {
-        return(sprintf("`fn` must return a single number, but returned %s %s",
-                       describe_value(value), at))
-    }
-    sprintf(paste0("`fn` returned %s %s; it must be finite everywhere ",
-                   "within the bounds"), format(value), at)
-}
-
-interrupted_warning <- function(raw, result) {
-    sprintf(paste0("plexor: interrupted at evaluation %d; the result holds the ",
-                   "best point of the %d evaluations made"),
-            raw$evaluation, result$counts)
-}
-
-format_point <- function(x) {
-    shown <- format(x, digits = 7)
-    if (!is.null(names(x))) {
-        shown <- paste(names(x), shown, sep = " = ")
-    }
-    sprintf("(%s)", paste(shown, collapse = ", "))
 }
 
 termination_text <- function(termination, control) {
@@ -277,8 +283,8 @@ termination_text <- function(termination, control) {
         max_evaluations = sprintf("the budget of %d evaluations was spent",
                                   control$max_evaluations),
         objective_convergence = sprintf(
-            "the best value changed by less than %s over %d loops",
-            format_fraction(control$pcento), control$kstop),
+            "the best value changed by less than %s over %s",
+            format_fraction(control$pcento), count_of(control$kstop, "loop")),
         parameter_convergence = sprintf(
             "the population contracted to a geometric range of at most %s",
             format(control$parameter_epsilon)),

@@ -61,30 +61,67 @@ select_parameters <- function(columns, parameters, par) {
     columns[parameters]
 }
 
+# Best and worst value per loop. A worst value that is not finite (with
+# nonfinite = "worst") is marked on the top edge instead of stretching the
+# axis to infinity, and each search of a run with restarts is drawn as its
+# own segment, with a dotted line where it begins.
 plot_values <- function(x, log, ...) {
     history <- x$history
     values <- c(history$best_f, history$worst_f)
-    use_log <- use_log_scale(values, log)
+    finite <- values[is.finite(values)]
+    use_log <- use_log_scale(finite, log)
     maximising <- x$control$fnscale < 0
-    graphics::plot(range(history$evaluations), range(values), type = "n",
+    graphics::plot(range(history$evaluations), range(finite), type = "n",
                    log = if (use_log) "y" else "",
                    xlab = "evaluations",
                    ylab = if (use_log) "objective value (log scale)"
                           else "objective value",
                    main = "plexor: objective value per loop", ...)
-    graphics::lines(history$evaluations, history$worst_f, type = "o",
-                    col = "grey55", lty = 2, pch = 1, cex = 0.6)
-    graphics::lines(history$evaluations, history$best_f, type = "o",
-                    col = "black", lwd = 2, pch = 19, cex = 0.6)
+    searches <- split(seq_len(nrow(history)), history$restart %||% 0L)
+    for (rows in searches) {
+        worst <- history$worst_f[rows]
+        graphics::lines(history$evaluations[rows], worst, type = "o",
+                        col = "grey55", lty = 2, pch = 1, cex = 0.6)
+        graphics::lines(history$evaluations[rows], history$best_f[rows],
+                        type = "o", col = "black", lwd = 2, pch = 19, cex = 0.6)
+    }
+    legend <- c("best", "worst")
+    unbounded <- !is.finite(history$worst_f)
+    if (any(unbounded)) {
+        # The edge of the plot region the worst value lies beyond.
+        edge <- graphics::par("usr")[if (maximising) 3L else 4L]
+        if (use_log) edge <- 10^edge
+        graphics::points(history$evaluations[unbounded],
+                         rep(edge, sum(unbounded)), pch = if (maximising) 6 else 2,
+                         col = "grey40", xpd = TRUE)
+        legend <- c(legend, "worst not finite")
+    }
+    if (nrow(history) == 1L) {
+        graphics::mtext("the initial population only: no loop was completed",
+                        side = 3, line = 0.2, cex = 0.7)
+    }
+    if (length(searches) > 1L) {
+        starts <- vapply(searches[-1L], function(rows) {
+            history$evaluations[[rows[[1L]]]]
+        }, 0)
+        graphics::abline(v = starts, col = "grey70", lty = 3)
+        graphics::mtext(sprintf("%s, each drawn on its own; dotted: a restart",
+                                count_of(length(searches), "search", "searches")),
+                        side = 3, line = 0.2, cex = 0.7)
+    }
     graphics::legend(if (maximising) "bottomright" else "topright",
-                     legend = c("best", "worst"), col = c("black", "grey55"),
-                     lty = c(1, 2), lwd = c(2, 1), pch = c(19, 1), bty = "n")
+                     legend = legend,
+                     col = c("black", "grey55", "grey40")[seq_along(legend)],
+                     lty = c(1, 2, NA)[seq_along(legend)],
+                     lwd = c(2, 1, 1)[seq_along(legend)],
+                     pch = c(19, 1, if (maximising) 6 else 2)[seq_along(legend)],
+                     bty = "n")
 }
 
 # A log axis suits values that are all positive and span orders of magnitude,
 # as they do when a population that starts far off closes in on a minimum.
 use_log_scale <- function(values, log) {
-    positive <- all(values > 0)
+    positive <- length(values) > 0L && all(values > 0)
     if (is.null(log)) {
         return(positive && max(values) / min(values) >= 100)
     }
@@ -102,9 +139,13 @@ use_log_scale <- function(values, log) {
 
 plot_parameter <- function(history, column, label, x) {
     values <- history[[column]]
-    graphics::plot(history$evaluations, values, type = "o", pch = 19,
-                   cex = 0.5, xlab = "evaluations", ylab = label,
-                   main = sprintf("best %s per loop", label))
+    graphics::plot(history$evaluations, values, type = "n", xlab = "evaluations",
+                   ylab = label, main = sprintf("best %s per loop", label))
+    # Each search of a run with restarts on its own.
+    for (rows in split(seq_len(nrow(history)), history$restart %||% 0L)) {
+        graphics::lines(history$evaluations[rows], values[rows], type = "o",
+                        pch = 19, cex = 0.5)
+    }
     graphics::abline(h = x$par[[match(column, names(history)) - 6L]],
                      col = "grey55", lty = 3)
 }
@@ -119,10 +160,27 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
     shown <- select_parameters(columns, parameters, x$par)
     values <- evaluations$value
     maximising <- x$control$fnscale < 0
-    cut <- stats::quantile(if (maximising) -values else values, quantile,
-                           names = FALSE)
-    kept <- if (maximising) -values <= cut else values <= cut
-    y_range <- range(values[kept], x$value)
+    # Values that are not finite (nonfinite = "worst") have no place on the
+    # axis; the plot counts them.
+    finite <- is.finite(values)
+    if (!any(finite)) {
+        graphics::plot.new()
+        graphics::title(main = "plexor: no finite value to plot")
+        graphics::text(0.5, 0.5, sprintf("none of the %s gave a finite value",
+                                         count_of(length(values), "evaluation")))
+        return(invisible(x))
+    }
+    cut <- stats::quantile(if (maximising) -values[finite] else values[finite],
+                           quantile, names = FALSE)
+    kept <- finite & (if (maximising) -values <= cut else values <= cut)
+    kept[is.na(kept)] <- FALSE
+    y_range <- range(values[kept], x$value, na.rm = TRUE)
+    notes <- c(
+        if (!all(kept[finite])) sprintf("the %s %.0f%% of values shown",
+                                        if (maximising) "highest" else "lowest",
+                                        100 * quantile),
+        if (!all(finite)) sprintf("%s not finite, not shown",
+                                  count_of(sum(!finite), "value")))
     if (length(shown) > 1L) {
         # Side by side, three to a row: each panel keeps a useful height.
         columns_per_row <- min(length(shown), 3L)
@@ -143,11 +201,9 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
                                       nrow(evaluations)), ...)
         graphics::points(x$par[[index]], x$value, pch = 21, cex = 1.4,
                          col = "red", bg = "red")
-        if (!all(kept)) {
-            graphics::mtext(sprintf("the %s %.0f%% of values shown",
-                                    if (maximising) "highest" else "lowest",
-                                    100 * quantile),
-                            side = 3, line = 0.2, cex = 0.7)
+        if (length(notes) > 0L) {
+            graphics::mtext(paste(notes, collapse = "; "), side = 3,
+                            line = 0.2, cex = 0.7)
         }
     }
     invisible(x)

@@ -3,10 +3,13 @@
 # interactive sessions once a search has run for a couple of seconds; FALSE
 # shows nothing. The library calls the reporter: every `report_every`
 # evaluations, or, with no `report_every`, at most twice a second: cli takes
-# some milliseconds to draw the bar.
+# some milliseconds to draw the bar. Output that fn writes with cat() or
+# print() cannot be told apart from the bar's own and starts on its line;
+# fn's message()s are written above the bar.
 
 search_progress <- function(control) {
-    none <- list(reporter = NULL, report_every = NULL, done = function() NULL)
+    none <- list(reporter = NULL, report_every = NULL, done = function() NULL,
+                 around = function(expr) expr)
     if (isTRUE(control$trace)) {
         none$reporter <- make_reporter(control)
         none$report_every <- control$report_every %||%
@@ -43,13 +46,46 @@ make_progress_bar <- function(control) {
         reporter = function(progress, ...) {
             cli::cli_progress_update(
                 id = bar, set = progress[[1L]], .envir = owner,
-                extra = list(best = format(progress[[2L]] * fnscale, digits = 6)))
+                extra = list(best = format_best(reported_best(progress[[2L]],
+                                                              fnscale),
+                                                digits = 6)))
         },
         report_every = NULL,
-        done = function() cli::cli_progress_done(id = bar, .envir = owner))
+        done = function() cli::cli_progress_done(id = bar, .envir = owner),
+        around = function(expr) {
+            withCallingHandlers(expr, message = show_above_bar)
+        })
+}
+
+# A message() from `fn` while the bar shows: the handlers beyond plexor() see
+# it first, as they would; one that nobody muffled is written by cli, which
+# clears the bar's line first and draws the bar again below it.
+show_above_bar <- function(condition) {
+    # The bar's own output reaches R as messages too.
+    if (inherits(condition, "cliMessage")) {
+        return()
+    }
+    muffled <- FALSE
+    withRestarts(signalCondition(condition),
+                 muffleMessage = function() muffled <<- TRUE)
+    if (!muffled) {
+        cli::cli_verbatim(sub("\n$", "", conditionMessage(condition)))
+    }
+    invokeRestart("muffleMessage")
 }
 
 describe_cluster <- function(cluster) {
     sprintf("a cluster of %d %s", length(cluster),
             if (length(cluster) == 1L) "worker" else "workers")
+}
+
+# The best value of a progress report, or NA while every value so far has
+# counted as the worst: the stand-in for that is not a value of `fn`.
+reported_best <- function(best, fnscale) {
+    if (!is.finite(best) || best == .Machine$double.xmax) NA_real_
+    else best * fnscale
+}
+
+format_best <- function(best, digits) {
+    if (is.na(best)) "none yet" else format(best, digits = digits)
 }

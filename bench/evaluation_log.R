@@ -51,3 +51,42 @@ cat("log_adds_ns: time per evaluation that writing the log adds (one row, one wr
 cat("resume_s: a resumed search that replays the whole log (reading it included)\n\n")
 options(width = 150)
 print(table, row.names = FALSE)
+
+# ---- the start of a logged search: the problem's fingerprint and the lock ----
+# A model with 50 MB of data in `...`: hashing the data is most of what a log
+# adds to the start of a search, and of a resume (which also runs fn at the
+# log's first, best and last points). One evaluation per search, so that the
+# start is all that is timed.
+data <- data.frame(a = runif(50 * 2^20 / 32), b = runif(50 * 2^20 / 32),
+                   c = runif(50 * 2^20 / 32), d = runif(50 * 2^20 / 32))
+model <- function(x, data) sum(x * x) + data$a[[1]]
+start_control <- function(...) plexor_control(max_evaluations = 1, seed = 1, ...)
+starts <- matrix(NA_real_, rounds, 5,
+                 dimnames = list(NULL, c("plain", "fingerprint", "logged", "logged_small", "resumed")))
+for (round in seq_len(rounds)) {
+  path <- tempfile(fileext = ".csv")
+  small <- tempfile(fileext = ".csv")
+  starts[round, "plain"] <- elapsed(plexor(model, c(-1, -1), c(1, 1), data = data,
+                                           control = start_control()))
+  starts[round, "fingerprint"] <- elapsed(plexor:::problem_fingerprint(model, list(data = data)))
+  starts[round, "logged"] <- elapsed(plexor(model, c(-1, -1), c(1, 1), data = data,
+                                            control = start_control(log = path)))
+  starts[round, "logged_small"] <- elapsed(plexor(model, c(-1, -1), c(1, 1), data = data[1, ],
+                                                  control = start_control(log = small)))
+  starts[round, "resumed"] <- elapsed(plexor(model, c(-1, -1), c(1, 1), data = data,
+                                             control = start_control(log = path, resume = TRUE)))
+  unlink(c(path, small))
+}
+best <- apply(starts, 2, min)
+cat(sprintf(paste0("\nThe start of a search with %.0f MB in `...` (one evaluation; best of %d ",
+                   "rounds), in milliseconds\n"), as.numeric(object.size(data)) / 2^20, rounds))
+cat("fingerprint: hashing fn, its variables and `...` (serialized to a temporary file, MD5)\n")
+cat("log_start: a new log (fingerprint, header, create and lock) over the search without a log\n")
+cat("log_start_1_row: the same with one row of the data in `...`: the header, the file and the lock\n")
+cat("resume_start: resuming that log (fingerprint, reading it, lock, fn at its logged points)\n\n")
+print(data.frame(plain_ms = round(best[["plain"]] * 1e3, 1),
+                 fingerprint_ms = round(best[["fingerprint"]] * 1e3, 1),
+                 log_start_ms = round((best[["logged"]] - best[["plain"]]) * 1e3, 1),
+                 log_start_1_row_ms = round(best[["logged_small"]] * 1e3 - best[["plain"]] * 1e3, 1),
+                 resume_start_ms = round((best[["resumed"]] - best[["plain"]]) * 1e3, 1)),
+      row.names = FALSE)

@@ -62,9 +62,18 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
   within the bounds. The first call that raises an error or returns
   \code{NA}, \code{NaN}, an infinite value or anything but a single number
   ends the search, and \code{plexor()} signals an error of class
-  \code{c("plexor_error", "error", "condition")}. Its message names the
-  evaluation, the point and \code{fn}'s own message, and it carries the
-  work done:
+  \code{c("plexor_error", "error", "condition")}; when \code{fn} raised an
+  error of a class of its own, say \code{"model_fail"}, that class comes
+  too: \code{c("plexor_error", "model_fail", "error", "condition")}, so a
+  handler for \code{model_fail} around \code{plexor()} catches it (with the
+  work done, below). Where one \code{tryCatch()} has handlers for both
+  \code{plexor_error} and \code{model_fail}, the one listed first wins, as
+  always in R. A factor is refused, not taken for its codes, and so is
+  \code{NULL} (from an \code{if} without \code{else}, or a trailing
+  \code{for}); with \code{plexor_control(nonfinite = "worst")} a value
+  that is \code{NA}, \code{NaN} or infinite counts as the worst instead
+  of ending the search. The error's message names the evaluation, the point
+  and \code{fn}'s own message, and it carries the work done:
   \describe{
     \item{\code{evaluation}}{the number of the failing evaluation.}
     \item{\code{x}}{the point at which \code{fn} failed, named.}
@@ -78,8 +87,20 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
       \code{convergence = 3}.}
   }
   So \code{tryCatch(plexor(...), plexor_error = function(e) e$result)} gives
-  the work done. Where a model cannot be run at all, returning a large
+  the work done; without a handler, as at top level,
+  \code{\link{plexor_last_error}()$result} does, as the message says. Where a model cannot be run at all, returning a large
   finite penalty lets the search go on.
+
+  \emph{Conditions beyond \code{plexor()}.} Handlers and restarts that the
+  caller establishes around \code{plexor()} work as around any R function:
+  when \code{fn} signals a warning or a condition of its own that a
+  \code{tryCatch()} around \code{plexor()} handles, or invokes a restart
+  established around it, the search ends at that evaluation, \code{plexor()}
+  cleans up (the log is complete and closed, the progress bar and the
+  workers are done), keeps the work done for
+  \code{\link{plexor_last_error}()}, and then the handler or restart runs.
+  Warnings and messages that nothing outside handles do not stop the search:
+  they are shown as usual.
 
   \emph{Interrupts.} Pressing Ctrl-C (or sending SIGINT to \code{Rscript})
   while \code{fn} runs ends the search at that evaluation: \code{plexor()}

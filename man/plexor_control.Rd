@@ -68,7 +68,14 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     second. Non-interactive sessions show no bar (unless the option
     \code{plexor.progress_bar} is \code{TRUE}). \code{TRUE}: print a line
     every \code{report_every} evaluations and a last line when the search
-    stops. \code{FALSE}: show nothing. Progress never changes the search.}
+    stops. \code{FALSE}: show nothing. Progress never changes the search.
+    While the bar shows, \code{fn}'s \code{message()}s are written above
+    it by \pkg{cli} (handlers around \code{plexor()}, such as
+    \code{suppressMessages()}, see them first, as usual). What \code{fn}
+    writes with \code{cat()} or \code{print()} cannot be told apart from
+    the bar's own output and starts on the bar's line: use
+    \code{message()} in \code{fn}, or \code{trace = TRUE}, whose lines mix
+    cleanly with such output, or \code{trace = FALSE}.}
   \item{report_every}{the number of evaluations between progress reports.
     \code{NULL}: a twentieth of \code{max_evaluations}.}
   \item{log}{the path of an evaluation log: a CSV file with one row per
@@ -77,7 +84,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \item{resume}{\code{TRUE} to go on with the search whose \code{log} exists:
     the logged evaluations are replayed instead of calling \code{fn}, and
     the search then goes on, appending to the same log. Without a log file
-    yet, the search simply starts.}
+    yet, the search starts, with a message that names the path it looked
+    for. \code{"force"}: resume although the problem's fingerprint differs
+    from the log's (see Resuming below); the log records it.}
   \item{keep_evaluations}{\code{TRUE} to keep every evaluation in the
     result, for \code{as.data.frame(fit, what = "evaluations")} and
     \code{plot(fit, what = "dotty")}. This takes \eqn{n + 1} doubles, that
@@ -276,7 +285,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   the next evaluation starts: a process killed at any moment (Ctrl-C, a
   killed job, a cluster's time limit) loses at most the evaluation in
   progress. Numbers are written with 17 significant digits, which read back
-  to the same doubles. A header of comment lines records the format, the
+  to the same doubles; \code{NA}, \code{NaN}, \code{Inf} and \code{-Inf}
+  as such, so that \code{NA} and \code{NaN} stay apart (an integer
+  \code{NA} from \code{fn} is logged as \code{NA}). A header of comment lines records the format, the
   package version, the seed, the bounds and every setting of the search, so
   \code{read.csv(path, comment.char = "#")} reads the rows;
   \code{\link{plexor_read_log}} reads them exactly. The file is created
@@ -286,16 +297,52 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \emph{Resuming.} A search is fully determined by its seed, its settings
   and the values \code{fn} returns. So \code{resume = TRUE} starts again
   from the seed recorded in the log, checks that the bounds and settings
-  are those of the log (and \code{fn}, by calling it once at the log's
-  first point, which must give the logged value bit for bit), and takes the
-  logged value for each logged evaluation, requiring every point to equal
-  the logged one bit for bit. It then goes on calling \code{fn} and
-  appending to the log, and ends with exactly the result of the search
-  that never stopped. Any difference is an error that names the first
-  differing setting or evaluation, and the log is left as it was. A row cut
-  off by a killed process is dropped, and its evaluation made again; a row
-  changed by hand is refused through its \code{check}, a checksum chained
-  over the header and every row before it.
+  are those of the log, calls \code{fn} at the log's first, best and last
+  points (on a worker of the cluster in a parallel search), which must give
+  the logged values bit for bit, and compares the problem's fingerprint
+  with the log's. It then takes the logged value for each logged
+  evaluation, requiring every point to equal the logged one bit for bit,
+  goes on calling \code{fn} and appending to the log, and ends with exactly
+  the result of the search that never stopped. Any difference is an error
+  that names the first differing setting or evaluation, or what changed in
+  the problem, and the log is left as it was. A row cut off by a killed
+  process is dropped, and its evaluation made again; a row changed by hand
+  is refused through its \code{check}, a checksum chained over the header
+  and every row before it.
+
+  \emph{The problem's fingerprint.} The header holds MD5 hashes of
+  \code{fn} (its arguments and body, without source references or byte
+  code), of each variable that \code{fn} and the functions it calls find in
+  their own environments or the global environment (not in packages or base
+  R), and of each value given in \code{...} (as \code{serialize()} writes it
+  in its version 2, which writes compact vectors in full; functions taken as
+  their arguments and body). The same script run again
+  gives the same fingerprint. Variables that \code{fn} assigns with
+  \code{<<-} (a counter, a cache) are its state and are left out. When a
+  change leaves every value of \code{fn} as it was (a faster model, a fixed
+  crash), \code{resume = "force"} goes on, and a note in the log (a line
+  \code{# resumed after evaluation k with ...}) records what differed. A log
+  written by an earlier version of plexor has no fingerprint: it is resumed
+  with the checks at its first, best and last points alone, with a message
+  that says so.
+
+  \emph{A larger budget.} The serial search without restarts only stops
+  earlier with a smaller \code{max_evaluations}: its evaluations are the
+  first ones of the search with a larger budget. So a finished or stopped
+  search of that kind is continued by resuming its log with a larger
+  \code{max_evaluations}, which the log notes. With restarts, and in the
+  parallel search, the budget shapes the steps themselves (a restart's
+  share, a loop's split among its complexes), and another budget is
+  refused: start a new log. A smaller budget than the log's is refused.
+
+  \emph{One writer.} A search holds an advisory lock on its log while it
+  writes (\code{flock()} on Unix-alikes, \code{LockFileEx()} on Windows), so
+  a second search that tries to write the same log fails at once with a
+  message that another process writes it. On a file system that keeps no
+  locks (some network mounts) the log is written without one. A log damaged
+  all the same is read up to its first bad line by
+  \code{plexor_read_log(path, salvage = TRUE, to = new_path)}, which writes
+  the sound part to a new log that resumes.
 
   Whole numbers may be given as doubles (\code{5} as well as \code{5L});
   they are stored as integers. The checks that depend on the number of

@@ -7,14 +7,21 @@
   that were written, with the search's settings.
 }
 \usage{
-plexor_read_log(path)
+plexor_read_log(path, salvage = FALSE, to = NULL)
 }
 \arguments{
   \item{path}{the path of the log.}
+  \item{salvage}{\code{TRUE} to read a damaged log (for example one that two
+    processes wrote at once) up to its first bad line, with a warning that
+    names the line, instead of refusing it.}
+  \item{to}{with \code{salvage = TRUE}, a new path: the sound part of the
+    log (its header and the rows before the first bad line) is copied
+    there, byte for byte, as a log that \code{plexor_control(log = to,
+    resume = TRUE)} resumes. An existing file is never overwritten.}
 }
 \details{
   The rows are checked as they are read: a row changed by hand after it was
-  written is an error that names its line. A last row cut off by a killed
+  written is an error that names its line, unless \code{salvage = TRUE}. A last row cut off by a killed
   process is left out. \code{read.csv(path, comment.char = "#")} reads the
   same rows (with the \code{check} column), but R's own reading of decimals
   may differ from the written doubles in the last bit; this function reads
@@ -27,7 +34,8 @@ plexor_read_log(path)
   list of the header's records: \code{format}, \code{package}, \code{seed},
   \code{names}, \code{lower}, \code{upper}, \code{x0}, and the search
   options of \code{\link{plexor_control}} (\code{NULL} where left to their
-  defaults).
+  defaults), and \code{fingerprint}: the hashes of the problem, named by
+  what they hash (\code{NULL} for a log written before logs had them).
 }
 \seealso{\code{\link{plexor_control}} for writing and resuming logs,
   \code{\link{plot.plexor}} for dotty plots.}
@@ -47,8 +55,9 @@ attr(evaluations, "settings")$seed
 good <- evaluations[evaluations$value < fit$value + 1, ]
 nrow(good)
 
-## The same search, resumed from its complete log: fn is asked only once,
-## to check that it is the objective that wrote the log
+## The same search, resumed from its complete log: fn is asked only at the
+## log's first, best and last points, to check that it is the objective
+## that wrote the log
 again <- plexor(branin, lower = c(-5, 0), upper = c(10, 15),
                 control = plexor_control(log = path, resume = TRUE))
 identical(again$par, fit$par)

@@ -39,7 +39,17 @@
   panel; \code{quantile = 0.5}, passed in \code{\dots}, shows the best half.
   A search that \code{fn} ended during its initial population has no loop to
   plot, and \code{what = "value"} or \code{"par"} then draws an empty panel
-  that says so.
+  that says so; a search with the initial population only draws its one
+  point per line and says that no loop was completed.
+
+  Values that are not finite (with \code{plexor_control(nonfinite =
+  "worst")}) have no place on an axis: the axis, and the choice of a log
+  scale, come from the finite values; a worst value that is not finite is
+  marked by a triangle on the edge of the panel (the top in a minimisation,
+  the bottom in a maximisation), and a dotty plot leaves such evaluations
+  out and counts them above each panel. With restarts, each search of the
+  run is drawn as its own line, and a dotted vertical line marks where each
+  restart begins.
 }
 \value{\code{x}, invisibly.}
 \seealso{\code{\link{plexor}}, \code{\link{summary.plexor}}}

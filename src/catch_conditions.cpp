@@ -14,7 +14,8 @@ struct Catching {
     void (*body)(void*) noexcept;
     void* data;
     HeldJump* jump;
-    SEXP caught;  // a one-element list
+    SEXP caught;   // a one-element list
+    SEXP classes;  // the classes caught here
     bool ran;
 };
 
@@ -33,6 +34,12 @@ SEXP keep_condition(SEXP condition, void* data) {
     return R_NilValue;
 }
 
+SEXP try_catch_body(void* data) {
+    auto* catching = static_cast<Catching*>(data);
+    return R_tryCatch(&catching_body, catching, catching->classes, &keep_condition, catching,
+                      nullptr, nullptr);
+}
+
 }  // namespace
 
 SEXP catch_conditions(void (*body)(void*) noexcept, void* data, HeldJump& jump) {
@@ -43,16 +50,20 @@ SEXP catch_conditions(void (*body)(void*) noexcept, void* data, HeldJump& jump) 
         SET_STRING_ELT(classes.get(), 1, Rf_mkChar("interrupt"));
         return R_NilValue;
     });
-    Catching catching{body, data, &jump, caught.get(), false};
-    try {
-        run_unwind_protected([&] {
-            return R_tryCatch(&catching_body, &catching, classes.get(), &keep_condition, &catching,
-                              nullptr, nullptr);
-        });
-    } catch (const InternalFault&) {
-        // The jump went past the handlers: the work ended all the same, as a
-        // failure without a condition.
-        if (!catching.ran || !jump.held()) throw;
+    Catching catching{body, data, &jump, caught.get(), classes.get(), false};
+    // A jump that goes past the handlers is held in the jump's token again,
+    // now outside the body's objects.
+    const bool escaped = with_r_api_lock([&] {
+        SEXP ignored = R_NilValue;
+        return call_holding_jump(&try_catch_body, &catching, jump.token(), &ignored);
+    });
+    if (escaped) {
+        // A jump to a handler or restart beyond the search (a warning handler
+        // of the caller, a restart it invoked) is continued by the routine
+        // once the search has been reported; anything else is a fault here.
+        if (!catching.ran || !jump.held()) throw InternalFault("R has thrown an error.");
+        jump.mark_escaped();
+        return R_NilValue;
     }
     return VECTOR_ELT(caught.get(), 0);
 }

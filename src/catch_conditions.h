@@ -1,7 +1,8 @@
 // Runs a body of C++ work inside R handlers for "error" and "interrupt": the
 // body's objective calls hold the jump of a condition that leaves R code (see
 // held_jump.h), and once the body has returned, with every C++ object of it
-// gone, the jump is continued and the condition caught here.
+// gone, the jump is continued and the condition caught here, or, when it
+// goes further, held again.
 #pragma once
 
 #include <exception>
@@ -23,8 +24,10 @@ SEXP catch_conditions(void (*body)(void*) noexcept, void* data, HeldJump& jump);
 
 // `body` is called once; what it throws is rethrown here after R's handlers
 // are gone. Returns the condition that left R code during the body, or
-// R_NilValue (also when a jump went to a target beyond the handlers, such as
-// a restart: the body's work then ended all the same).
+// R_NilValue. A jump to a target beyond the handlers (a handler or restart of
+// plexor()'s caller) ends the body's work all the same: it stays held in
+// `jump`, marked as escaped, for the routine to continue once it has
+// reported the search.
 template <class Body>
 Held run_catching_conditions(HeldJump& jump, Body&& body) {
     struct Frame {

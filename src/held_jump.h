@@ -25,12 +25,18 @@ public:
     }
     StopFlag& stop() noexcept { return stop_; }
 
+    // The held jump goes to a target beyond the search's own handlers: it is
+    // held again in the token, for the routine to continue after its answer.
+    void mark_escaped() noexcept { escaped_ = true; }
+    bool escaped() const noexcept { return escaped_; }
+
     // Never returns. The caller's frame must own nothing that needs destroying.
     [[noreturn]] void continue_jump() const { R_ContinueUnwind(token_.get()); }
 
 private:
     Held token_;
     bool held_ = false;
+    bool escaped_ = false;
     StopFlag stop_;
 };
 

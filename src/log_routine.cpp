@@ -8,19 +8,22 @@
 #include "core/log_format.h"
 #include "decode.h"
 #include "r_values.h"
-#include "routines.h"
+#include "search_service_routines.h"
 
 namespace plexor {
 
 namespace {
 
 // list(comments, columns, values (a rows x columns matrix, the check left
-// out), complete_bytes, last_check, torn, notes, trailing_notes).
+// out), complete_bytes, last_check, torn, notes, trailing_notes, fault). The
+// log is read as far as it is sound: `fault` (NULL when the whole log is)
+// says which line stopped the reading; the R code decides whether the rows
+// before it will do.
 WorkOutcome read_log_work(SEXP path_argument) {
     Held path_hold(path_argument);
     auto path = decode_string(path_argument);
     if (!path) return Failure{path.error().message()};
-    auto read = read_evaluation_log(path.value());
+    auto read = read_evaluation_log(path.value(), true);
     if (!read) return Failure{read.error()};
     const EvaluationLogContents& log = read.value();
 
@@ -38,7 +41,7 @@ WorkOutcome read_log_work(SEXP path_argument) {
     for (std::size_t i = 0; i < log.notes.size(); ++i)
         set_string_element(notes.get(), i, log.notes[i]);
 
-    Held list = new_vector(VECSXP, 8);
+    Held list = new_vector(VECSXP, 9);
     set_list_element(list.get(), 0, comments.get());
     set_list_element(list.get(), 1, new_string(log.column_line).get());
     set_list_element(list.get(), 2, values.get());
@@ -47,8 +50,9 @@ WorkOutcome read_log_work(SEXP path_argument) {
     set_list_element(list.get(), 5, new_logical(log.torn_tail ? 1 : 0).get());
     set_list_element(list.get(), 6, notes.get());
     set_list_element(list.get(), 7, new_integer(static_cast<int>(log.trailing_notes)).get());
+    if (!log.fault.empty()) set_list_element(list.get(), 8, new_string(log.fault).get());
     set_names(list.get(), {"comments", "columns", "values", "complete_bytes", "last_check", "torn",
-                           "notes", "trailing_notes"});
+                           "notes", "trailing_notes", "fault"});
     return list;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <limits>
 
 #include "objective_bridge.h"
@@ -35,6 +34,21 @@ struct Evaluation {
     double result;
 };
 
+// fn's value as a double, exactly as fn gave it: R's NA stays NA (an integer
+// NA becomes the double NA), apart from NaN, so that the kept evaluations and
+// the log hold what fn returned. Anything that is not one number fails.
+double exact_objective_value(SEXP value) noexcept {
+    if (Rf_xlength(value) != 1) return failed;
+    switch (TYPEOF(value)) {
+        case REALSXP: return REAL_ELT(value, 0);
+        case INTSXP: {
+            const int number = INTEGER_ELT(value, 0);
+            return number == NA_INTEGER ? NA_REAL : static_cast<double>(number);
+        }
+        default: return failed;
+    }
+}
+
 // Runs under R_UnwindProtect; only trivially destructible locals, since a
 // condition that leaves `fn` leaves this frame by a jump.
 SEXP evaluate_body(void* data) {
@@ -45,25 +59,17 @@ SEXP evaluate_body(void* data) {
     if (evaluation->names != R_NilValue) Rf_setAttrib(point, R_NamesSymbol, evaluation->names);
     SEXP value = Rf_protect(Rf_eval(evaluation->call, evaluation->frame));
     // Converted in the same context: reading an ALTREP value may run R code.
-    evaluation->result = objective_value(value);
-    if (!std::isfinite(evaluation->result)) SET_VECTOR_ELT(evaluation->unusable, 0, value);
+    // A factor's codes are no objective values.
+    evaluation->result = Rf_isFactor(value) ? failed : exact_objective_value(value);
+    if (!std::isfinite(evaluation->result)) {
+        // Kept in a list of its own, so that a NULL from fn differs from no
+        // unusable value at all.
+        SEXP kept = Rf_allocVector(VECSXP, 1);
+        SET_VECTOR_ELT(kept, 0, value);
+        SET_VECTOR_ELT(evaluation->unusable, 0, kept);
+    }
     Rf_unprotect(1);
     return R_NilValue;
-}
-
-// R calls this while it unwinds past R_UnwindProtect; jumping back into
-// evaluate_jumped's frame holds the unwind there, to be continued later.
-void hold_jump(void* jump_buffer, Rboolean jump) {
-    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
-}
-
-// True when a jump left the evaluation. Kept apart so that setjmp's frame
-// holds nothing but plain data.
-bool evaluate_jumped(Evaluation* evaluation, SEXP token) {
-    std::jmp_buf jump_buffer;
-    if (setjmp(jump_buffer)) return true;
-    R_UnwindProtect(&evaluate_body, evaluation, &hold_jump, &jump_buffer, token);
-    return false;
 }
 
 }  // namespace
@@ -85,7 +91,8 @@ double ObjectiveCall::operator()(const double* x, std::size_t n) noexcept {
     try {
         return with_r_api_lock([&] {
             Evaluation evaluation{call_.get(), frame_, names_, unusable_.get(), x, n, failed};
-            if (evaluate_jumped(&evaluation, jump_.token())) {
+            SEXP ignored = R_NilValue;
+            if (call_holding_jump(&evaluate_body, &evaluation, jump_.token(), &ignored)) {
                 jump_.hold();
                 return failed;
             }

@@ -12,12 +12,12 @@
 
 namespace plexor {
 
-// Never raises. A value that is not one number comes back as NaN and is kept
-// for the failure report. An R condition that leaves `fn` (an error, an
-// interrupt) is not raised through the search either: its jump goes into
-// `jump`, NaN comes back, and the search ends; the owner of the search
-// continues the jump once its own objects are gone. While a jump is held,
-// `fn` is not called again.
+// Never raises. A value that is not one number, or is a factor, comes back as
+// NaN and is kept for the failure report. An R condition that leaves `fn` (an
+// error, an interrupt, a jump to a handler or restart beyond plexor()) is not
+// raised through the search either: its jump goes into `jump`, NaN comes
+// back, and the search ends; the owner of the search continues the jump once
+// its own objects are gone. While a jump is held, `fn` is not called again.
 class ObjectiveCall {
 public:
     // `fn` must be a function, `frame` an environment, and `names` NULL or a
@@ -27,8 +27,8 @@ public:
 
     double operator()(const double* x, std::size_t n) noexcept;
 
-    // What `fn` returned at the last evaluation whose value was not a finite
-    // number, or R_NilValue.
+    // list(what `fn` returned) at the last evaluation whose value was not a
+    // finite number, or R_NilValue.
     SEXP unusable_value() const noexcept;
 
 private:

@@ -48,7 +48,7 @@
 #include "r_api_lock.h"
 #include "r_callback.h"
 #include "r_values.h"
-#include "routines.h"
+#include "search_service_routines.h"
 #include "search_inputs.h"
 #include "search_ending.h"
 #include "strategy_settings.h"
@@ -244,7 +244,6 @@ void run_parallel_search(ParallelRun& run) {
     settings.nonfinite_worst = inputs.nonfinite_worst;
     settings.initial_population = initial_population_size(inputs.minimize);
     settings.reporter = inputs.reporter;
-    settings.frame = inputs.frame;
     settings.report_every = inputs.report_every;
     settings.report_seconds = inputs.report_seconds;
     ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
@@ -377,7 +376,9 @@ WorkOutcome parallel_search_work(SEXP arguments, SEXP options, SEXP record) {
     // A refused configuration is the call's error, as for plexor_minimize.
     if (!run.outcome->ok() && run.outcome->error().kind != MinimizeErrorKind::NonFiniteObjective)
         return Failure{run.outcome->error().message()};
-    return encode_parallel_search(run);
+    Held answer = encode_parallel_search(run);
+    if (run.jump.escaped()) return encode_escaped_answer(answer.get(), run.jump.token());
+    return answer;
 }
 
 }  // namespace
@@ -385,7 +386,10 @@ WorkOutcome parallel_search_work(SEXP arguments, SEXP options, SEXP record) {
 }  // namespace plexor
 
 extern "C" SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record) {
-    return plexor::call_gate(
+    SEXP answer = plexor::call_gate(
         [&] { return plexor::parallel_search_work(arguments, options, record); },
         "User function panicked: plexor_parallel_search");
+    // The frame where fn is called is the first of the options.
+    const bool has_frame = TYPEOF(options) == VECSXP && XLENGTH(options) > 0;
+    return plexor::continue_escaped_jump(answer, has_frame ? VECTOR_ELT(options, 0) : R_NilValue);
 }

@@ -19,7 +19,7 @@ std::optional<std::string> optional_string(SEXP value) {
 
 Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
     const Failure bad{"the search's record settings are malformed"};
-    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 8) return bad;
+    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 9) return bad;
     RecordSettings settings;
     const SEXP path = VECTOR_ELT(record, 0);
     if (path != R_NilValue) {
@@ -58,6 +58,12 @@ Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
         if (TYPEOF(notes) != INTSXP || Rf_xlength(notes) != 1 || INTEGER(notes)[0] < 0) return bad;
         settings.log_trailing_notes = static_cast<std::size_t>(INTEGER(notes)[0]);
     }
+    const SEXP note = VECTOR_ELT(record, 8);
+    if (note != R_NilValue) {
+        const auto text = optional_string(note);
+        if (!text || text->find('\n') != std::string::npos) return bad;
+        settings.log_resume_note = *text;
+    }
     return settings;
 }
 
@@ -75,7 +81,8 @@ std::optional<EvaluationLogWriter> open_log(const RecordSettings& settings) {
     if (!settings.log_path) return std::nullopt;
     if (settings.log_resume)
         return EvaluationLogWriter::resume(*settings.log_path, settings.log_keep_bytes,
-                                           settings.log_check, settings.log_next);
+                                           settings.log_check, settings.log_next,
+                                           settings.log_resume_note);
     return EvaluationLogWriter::create(*settings.log_path, settings.log_header);
 }
 

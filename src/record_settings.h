@@ -25,13 +25,14 @@ struct RecordSettings {
     std::uint64_t log_check = 0;
     std::size_t log_next = 1;
     std::size_t log_trailing_notes = 0;  // notes after the log's last row
+    std::string log_resume_note;         // written before the first appended row
     std::vector<double> replay;  // rows of the n coordinates and the value
     bool keep_evaluations = false;
 };
 
 // list(log_path, log_header, log_keep_bytes, log_check, log_next, replay,
-// keep_evaluations, log_trailing_notes), made by plexor()'s own R code; n is
-// the number of parameters.
+// keep_evaluations, log_trailing_notes, log_resume_note), made by plexor()'s
+// own R code; n is the number of parameters.
 Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n);
 
 // plexor_control(restarts): a whole number of at least 0, or Inf for restarts

@@ -76,4 +76,26 @@ Held encode_search_answer(const char* status, SEXP result, const SearchEnding& e
     return list;
 }
 
+Held encode_escaped_answer(SEXP answer, SEXP token) {
+    Held list = new_vector(VECSXP, 3);
+    set_list_element(list.get(), 0, new_string("escaped").get());
+    set_list_element(list.get(), 1, answer);
+    set_list_element(list.get(), 2, token);
+    set_names(list.get(), {"status", "answer", "jump"});
+    return list;
+}
+
+SEXP continue_escaped_jump(SEXP answer, SEXP frame) {
+    if (TYPEOF(answer) != VECSXP || XLENGTH(answer) != 3 || TYPEOF(frame) != ENVSXP) return answer;
+    SEXP status = VECTOR_ELT(answer, 0);
+    if (TYPEOF(status) != STRSXP || XLENGTH(status) != 1 ||
+        std::string_view(CHAR(STRING_ELT(status, 0))) != "escaped")
+        return answer;
+    // Only R objects live here, so R may leave this frame by a jump.
+    Rf_protect(answer);
+    Rf_defineVar(Rf_install(".plexor_escaped"), answer, frame);
+    Rf_unprotect(1);
+    R_ContinueUnwind(VECTOR_ELT(answer, 2));
+}
+
 }  // namespace plexor

@@ -52,4 +52,14 @@ Held encode_search_answer(const char* status, SEXP result, const SearchEnding& e
                           SEXP condition, SEXP unusable, bool keep_evaluations, std::size_t n,
                           SEXP cluster_stopped);
 
+// list(status = "escaped", answer, jump): the answer of a search that a jump
+// to a handler or restart beyond plexor() ended, with that held jump.
+Held encode_escaped_answer(SEXP answer, SEXP token);
+
+// Returns `answer`; for an escaped answer it binds the answer in `frame` as
+// `.plexor_escaped`, where plexor()'s exit code finds it, and continues the
+// jump instead. Call it from the routine itself, once every C++ object of the
+// call is gone.
+SEXP continue_escaped_jump(SEXP answer, SEXP frame);
+
 }  // namespace plexor

@@ -27,7 +27,7 @@
 #include "r_api_lock.h"
 #include "r_values.h"
 #include "record_settings.h"
-#include "routines.h"
+#include "search_service_routines.h"
 #include "search_inputs.h"
 #include "search_ending.h"
 #include "strategy_settings.h"
@@ -70,7 +70,6 @@ void run_search(SearchRun& run) {
     settings.nonfinite_worst = inputs.nonfinite_worst;
     settings.initial_population = initial_population_size(inputs.minimize);
     settings.reporter = inputs.reporter;
-    settings.frame = inputs.frame;
     settings.report_every = inputs.report_every;
     ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
     ObjectiveStack stack(ObjectiveFn(call), settings, inputs.record, run.log, run.jump);
@@ -161,7 +160,9 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
     // A refused configuration is the call's error, as for plexor_minimize.
     if (!outcome.ok() && outcome.error().kind != MinimizeErrorKind::NonFiniteObjective)
         return Failure{outcome.error().message()};
-    return encode_search(run);
+    Held answer = encode_search(run);
+    if (run.jump.escaped()) return encode_escaped_answer(answer.get(), run.jump.token());
+    return answer;
 }
 
 }  // namespace
@@ -171,10 +172,11 @@ WorkOutcome search_work(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SE
 extern "C" SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
                                     SEXP reporter, SEXP report_every, SEXP record,
                                     SEXP nonfinite_worst, SEXP restarts) {
-    return plexor::call_gate(
+    SEXP answer = plexor::call_gate(
         [&] {
             return plexor::search_work(arguments, frame, names, fnscale, reporter, report_every,
                                        record, nonfinite_worst, restarts);
         },
         "User function panicked: plexor_search");
+    return plexor::continue_escaped_jump(answer, frame);
 }

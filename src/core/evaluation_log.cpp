@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "file_lock.h"
 #include "log_format.h"
 
 namespace plexor {
@@ -50,8 +51,9 @@ EvaluationLogWriter::EvaluationLogWriter(std::string path, std::uint64_t check,
 EvaluationLogWriter::EvaluationLogWriter(EvaluationLogWriter&& other) noexcept
     : path_(std::move(other.path_)),
       descriptor_(std::exchange(other.descriptor_, -1)),
-      pending_open_(other.pending_open_),
+      pending_prepare_(other.pending_prepare_),
       keep_bytes_(other.keep_bytes_),
+      resume_note_(std::move(other.resume_note_)),
       check_(other.check_),
       next_evaluation_(other.next_evaluation_),
       row_(std::move(other.row_)),
@@ -79,32 +81,55 @@ EvaluationLogWriter EvaluationLogWriter::create(const std::string& path,
         writer.fail("could not create");
         return writer;
     }
+    if (!writer.lock()) return writer;
     writer.write_all(header);
     return writer;
 }
 
+bool EvaluationLogWriter::lock() {
+    switch (lock_for_writing(descriptor_)) {
+        case FileLockResult::locked:
+        case FileLockResult::unsupported:
+            return true;
+        case FileLockResult::held:
+            break;
+    }
+    error_ = "the evaluation log " + path_ +
+             " is being written by another process (another search has it open); wait "
+             "until that search ends, or give this search another log";
+    ::close(descriptor_);
+    descriptor_ = -1;
+    return false;
+}
+
 EvaluationLogWriter EvaluationLogWriter::resume(const std::string& path, std::uint64_t keep_bytes,
                                                 std::uint64_t last_check,
-                                                std::size_t next_evaluation) {
+                                                std::size_t next_evaluation,
+                                                const std::string& resume_note) {
     EvaluationLogWriter writer(path, last_check, next_evaluation);
-    writer.pending_open_ = true;
     writer.keep_bytes_ = keep_bytes;
+    writer.resume_note_ = resume_note;
+    writer.descriptor_ = ::open(path.c_str(), O_WRONLY | no_follow | binary | close_on_exec);
+    if (writer.descriptor_ < 0) {
+        writer.fail("could not open (to append to it)");
+        return writer;
+    }
+    if (writer.lock()) writer.pending_prepare_ = true;
     return writer;
 }
 
-bool EvaluationLogWriter::open_for_append() {
-    pending_open_ = false;
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | no_follow | binary | close_on_exec);
-    if (descriptor_ < 0) {
-        fail("could not open");
-        return false;
-    }
+bool EvaluationLogWriter::prepare_append() {
+    pending_prepare_ = false;
     // A torn last row, left by a process killed while writing it, goes.
     if (::ftruncate(descriptor_, static_cast<off_t>(keep_bytes_)) != 0 ||
         ::lseek(descriptor_, static_cast<off_t>(keep_bytes_), SEEK_SET) < 0) {
         fail("could not prepare");
         return false;
     }
+    if (resume_note_.empty()) return true;
+    const std::string line = "# " + resume_note_ + "\n";
+    if (!write_all(line)) return false;
+    check_ = continue_log_check(check_, line);
     return true;
 }
 
@@ -126,7 +151,7 @@ bool EvaluationLogWriter::write_all(const std::string& text) {
 
 bool EvaluationLogWriter::append_note(const std::string& text) {
     if (failed()) return false;
-    if (pending_open_ && !open_for_append()) return false;
+    if (pending_prepare_ && !prepare_append()) return false;
     const std::string line = "# " + text + "\n";
     if (!write_all(line)) return false;
     check_ = continue_log_check(check_, line);
@@ -135,7 +160,7 @@ bool EvaluationLogWriter::append_note(const std::string& text) {
 
 bool EvaluationLogWriter::append(const double* x, std::size_t n, double value) {
     if (failed()) return false;
-    if (pending_open_ && !open_for_append()) return false;
+    if (pending_prepare_ && !prepare_append()) return false;
     row_.clear();
     row_ += std::to_string(next_evaluation_);
     for (std::size_t i = 0; i < n; ++i) {

@@ -1,7 +1,9 @@
 // An evaluation log on disk: a header block, then one CSV row per evaluation,
 // each row written whole, by one system call, before the next evaluation
 // starts, so that a process killed at any moment loses at most the
-// evaluation in progress. A log is only ever appended to.
+// evaluation in progress. A log is only ever appended to, and by one writer
+// at a time: the writer holds an advisory lock on it (file_lock.h), and a
+// second writer fails at once.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +22,15 @@ public:
 
     // An existing log whose first `keep_bytes` bytes hold its header and
     // its complete rows; a torn row after them is cut off. The file is
-    // opened at the first append, so a search that appends nothing leaves
-    // it untouched. `last_check` is the check of its last row (or of its
-    // header), `next_evaluation` the number of the next row.
+    // opened and locked at once, but changed only at the first append, so a
+    // search that appends nothing leaves it untouched. `last_check` is the
+    // check of its last row (or of its header), `next_evaluation` the number
+    // of the next row. A non-empty `resume_note` is written as a note before
+    // the first row that this writer appends: how this search differs from
+    // the one that wrote the rows before it.
     static EvaluationLogWriter resume(const std::string& path, std::uint64_t keep_bytes,
-                                      std::uint64_t last_check, std::size_t next_evaluation);
+                                      std::uint64_t last_check, std::size_t next_evaluation,
+                                      const std::string& resume_note = std::string());
 
     EvaluationLogWriter(EvaluationLogWriter&& other) noexcept;
     EvaluationLogWriter& operator=(EvaluationLogWriter&& other) = delete;
@@ -45,14 +51,16 @@ public:
 
 private:
     EvaluationLogWriter(std::string path, std::uint64_t check, std::size_t next_evaluation);
-    bool open_for_append();
+    bool lock();
+    bool prepare_append();
     bool write_all(const std::string& text);
     void fail(const std::string& what);
 
     std::string path_;
     int descriptor_ = -1;
-    bool pending_open_ = false;
+    bool pending_prepare_ = false;
     std::uint64_t keep_bytes_ = 0;
+    std::string resume_note_;
     std::uint64_t check_;
     std::size_t next_evaluation_;
     std::string row_;  // reused: appending allocates nothing once it has grown

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "log_format.h"
 
 namespace plexor {
@@ -28,7 +30,12 @@ std::string line_error(const std::string& path, std::size_t line, const std::str
 
 }  // namespace
 
-Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string& path) {
+Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string& path,
+                                                               bool salvage) {
+    // A directory opens as a stream on some systems and reads as garbage.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR)
+        return path + " is a directory, not an evaluation log";
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return std::string("cannot open the evaluation log ") + path + ": " + std::strerror(errno);
     std::string text(static_cast<std::size_t>(file.tellg()), '\0');
@@ -73,42 +80,60 @@ Result<EvaluationLogContents, std::string> read_evaluation_log(const std::string
             // A note between rows, chained into the checks like a row.
             check = continue_log_check(check, whole);
             contents.notes.emplace_back(line);
-            ++contents.trailing_notes;
+            // Other notes (how a resumed search differed) mark no boundary.
+            if (line.rfind("# restart ", 0) == 0) ++contents.trailing_notes;
             contents.complete_bytes = start;
             contents.last_check = check;
             continue;
         }
+        // Past the header, a bad line ends what can be salvaged.
+        auto bad_row = [&](const std::string& what) -> bool {
+            contents.fault = line_error(path, line_number, what);
+            return salvage;
+        };
         // evaluation, parameters, value, check
         const std::size_t check_comma = line.rfind(',');
-        if (check_comma == std::string_view::npos || count_fields(line) != fields)
-            return line_error(path, line_number, "does not have " + std::to_string(fields) + " fields");
+        if (check_comma == std::string_view::npos || count_fields(line) != fields) {
+            if (bad_row("does not have " + std::to_string(fields) + " fields")) break;
+            return contents.fault;
+        }
         if (contents.values.empty())
             contents.values.reserve(contents.columns * (text.size() / (line.size() + 1) + 1));
         std::uint64_t written_check = 0;
-        if (!parse_log_check(line.substr(check_comma + 1), written_check))
-            return line_error(path, line_number, "has no valid check in its last field");
+        if (!parse_log_check(line.substr(check_comma + 1), written_check)) {
+            if (bad_row("has no valid check in its last field")) break;
+            return contents.fault;
+        }
         const std::string_view row = line.substr(0, check_comma);
         check = continue_log_check(check, row);
-        if (check != written_check)
-            return line_error(path, line_number,
-                              "does not match its check: the log was changed after it was written");
+        if (check != written_check) {
+            if (bad_row("does not match its check: the log was changed after it was written")) break;
+            return contents.fault;
+        }
         std::size_t field_start = 0;
-        for (std::size_t column = 0; column < contents.columns; ++column) {
+        const std::size_t row_start = contents.values.size();
+        bool numbers = true;
+        for (std::size_t column = 0; column < contents.columns && numbers; ++column) {
             const std::size_t comma = row.find(',', field_start);
             const std::string_view field =
                 row.substr(field_start, comma == std::string_view::npos ? row.size() - field_start
                                                                         : comma - field_start);
             double value = 0.0;
-            if (!parse_log_number(field, value))
-                return line_error(path, line_number, "has a field that is not a number");
+            numbers = parse_log_number(field, value);
             contents.values.push_back(value);
             field_start = comma + 1;
         }
+        const bool numbered = numbers && contents.values[row_start] ==
+                                             static_cast<double>(contents.rows + 1);
+        if (!numbered) {
+            contents.values.resize(row_start);
+            if (bad_row(numbers ? "does not hold evaluation " + std::to_string(contents.rows + 1)
+                                : std::string("has a field that is not a number")))
+                break;
+            return contents.fault;
+        }
         ++contents.rows;
         contents.trailing_notes = 0;
-        if (contents.values[(contents.rows - 1) * contents.columns] !=
-            static_cast<double>(contents.rows))
-            return line_error(path, line_number, "does not hold evaluation " + std::to_string(contents.rows));
         contents.complete_bytes = start;
         contents.last_check = check;
     }

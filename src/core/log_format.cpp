@@ -5,12 +5,29 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace plexor {
 
+double missing_value() noexcept {
+    // R's own NA_real_: exponent all ones, low word 1954.
+    const std::uint64_t bits = 0x7ff00000000007a2ull;
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool is_missing_value(double value) noexcept {
+    if (!std::isnan(value)) return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    // As R decides it: arithmetic may set the quiet bit, the low word stays.
+    return (bits & 0xffffffffull) == 1954;
+}
+
 void append_log_number(std::string& out, double value) {
     if (std::isnan(value)) {
-        out += "NaN";
+        out += is_missing_value(value) ? "NA" : "NaN";
     } else if (std::isinf(value)) {
         out += value > 0 ? "Inf" : "-Inf";
     } else {
@@ -30,7 +47,11 @@ void append_log_number(std::string& out, double value) {
 }
 
 bool parse_log_number(std::string_view text, double& value) {
-    if (text == "NaN" || text == "NA") {
+    if (text == "NA") {
+        value = missing_value();
+        return true;
+    }
+    if (text == "NaN") {
         value = std::nan("");
         return true;
     }

@@ -12,12 +12,19 @@ namespace plexor {
 // Appends `value` in a form that std::strtod reads back to the same double:
 // the shortest such digits where the library offers std::to_chars, else 17
 // significant digits ("-0" for negative zero, subnormals included); or
-// "Inf", "-Inf" and "NaN", which R also reads.
+// "Inf", "-Inf", "NA" and "NaN", which R also reads.
 void append_log_number(std::string& out, double value);
 
 // Reads one number written by append_log_number (or any decimal that
 // std::strtod takes); false unless the whole of `text` is the number.
+// "NA" reads back as missing_value(), "NaN" as a plain quiet NaN.
 bool parse_log_number(std::string_view text, double& value);
+
+// The NaN that R uses for a missing value (NA): its low 32 bits are 1954.
+// Objectives written in R return it; a log keeps it apart from other NaNs,
+// as R does, so that a value reads back as the objective returned it.
+double missing_value() noexcept;
+bool is_missing_value(double value) noexcept;
 
 // FNV-1a over `text`, continuing from `previous`: the check of a row is that
 // of its text continued from the check of the row before it; the first row

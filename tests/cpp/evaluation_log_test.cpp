@@ -1,5 +1,6 @@
 // The evaluation log: numbers read back bit for bit, rows chained by their
 // checks, a torn last row left out, and a changed row recognised.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,24 @@ TEST(LogNumbers, EveryKindOfDoubleReadsBackBitForBit) {
     std::string text;
     append_log_number(text, std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(text, "NaN");
+}
+
+TEST(LogNumbers, RsMissingValueStaysApartFromOtherNaNs) {
+    std::string text;
+    append_log_number(text, missing_value());
+    EXPECT_EQ(text, "NA");
+    double value = 0.0;
+    ASSERT_TRUE(parse_log_number("NA", value));
+    EXPECT_EQ(bits_of(value), 0x7ff00000000007a2ull);  // R's NA_real_, bit for bit
+    ASSERT_TRUE(parse_log_number("NaN", value));
+    EXPECT_TRUE(std::isnan(value));
+    EXPECT_FALSE(is_missing_value(value));
+    // Arithmetic quiets R's NA; R still takes it for NA, and so does the log.
+    const double quieted = missing_value() + 1.0;
+    EXPECT_TRUE(is_missing_value(quieted));
+    text.clear();
+    append_log_number(text, quieted);
+    EXPECT_EQ(text, "NA");
 }
 
 TEST(LogNumbers, OnlyWholeDecimalFieldsAreNumbers) {
@@ -172,6 +191,70 @@ TEST_F(LogFile, ARowOrHeaderChangedByHandIsRecognised) {
         ASSERT_FALSE(read.ok()) << edit.to;
         EXPECT_NE(read.error().find("does not match its check"), std::string::npos) << read.error();
     }
+}
+
+TEST_F(LogFile, ASecondWriterIsRefusedWhileTheFirstHoldsTheLog) {
+    EvaluationLogWriter first = EvaluationLogWriter::create(path_, {"evaluation,a,b,value,check"});
+    ASSERT_FALSE(first.failed()) << first.error();
+    const double x[2] = {0.5, 0.25};
+    ASSERT_TRUE(first.append(x, 2, 1.0));
+    auto read = read_evaluation_log(path_);
+    ASSERT_TRUE(read.ok()) << read.error();
+    const std::string before = contents();
+    {
+        EvaluationLogWriter second = EvaluationLogWriter::resume(
+            path_, read.value().complete_bytes, read.value().last_check, 2);
+        ASSERT_TRUE(second.failed());
+        EXPECT_NE(second.error().find("is being written by another process"), std::string::npos)
+            << second.error();
+        EXPECT_FALSE(second.append(x, 2, 2.0));
+    }
+    EXPECT_EQ(contents(), before);
+    // The first writer goes on, and once it is gone the log can be resumed.
+    ASSERT_TRUE(first.append(x, 2, 3.0));
+    { EvaluationLogWriter done = std::move(first); }
+    read = read_evaluation_log(path_);
+    EvaluationLogWriter third = EvaluationLogWriter::resume(
+        path_, read.value().complete_bytes, read.value().last_check, 3, "resumed: a note");
+    ASSERT_FALSE(third.failed()) << third.error();
+    ASSERT_TRUE(third.append(x, 2, 4.0));
+    read = read_evaluation_log(path_);
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read.value().rows, 3u);
+    EXPECT_EQ(read.value().notes, std::vector<std::string>{"# resumed: a note"});
+}
+
+TEST_F(LogFile, SalvagingKeepsTheRowsBeforeTheFirstBadLine) {
+    write_rows(6);
+    const std::string original = contents();
+    // A second writer's bytes over rows 3 and 4: NULs where text was.
+    std::string damaged = original;
+    const std::size_t from = damaged.find("\n3,") + 1;
+    const std::size_t to = damaged.find("\n5,") + 1;
+    damaged.replace(from, to - from, std::string(to - from - 1, '\0') + "\n");
+    overwrite(damaged);
+    auto strict = read_evaluation_log(path_);
+    ASSERT_FALSE(strict.ok());
+    auto salvaged = read_evaluation_log(path_, true);
+    ASSERT_TRUE(salvaged.ok()) << salvaged.error();
+    const EvaluationLogContents& log = salvaged.value();
+    EXPECT_EQ(log.rows, 2u);
+    EXPECT_EQ(log.values.size(), 2u * 4u);
+    EXPECT_EQ(log.complete_bytes, from);
+    EXPECT_NE(log.fault.find("line 5 of the evaluation log"), std::string::npos) << log.fault;
+
+    // The salvaged bytes are a log that reads and resumes as it is.
+    overwrite(original.substr(0, from));
+    auto prefix = read_evaluation_log(path_);
+    ASSERT_TRUE(prefix.ok()) << prefix.error();
+    EXPECT_EQ(prefix.value().last_check, log.last_check);
+    EXPECT_TRUE(prefix.value().fault.empty());
+}
+
+TEST_F(LogFile, ADirectoryIsNamedAsSuch) {
+    auto read = read_evaluation_log(::testing::TempDir());
+    ASSERT_FALSE(read.ok());
+    EXPECT_NE(read.error().find("is a directory"), std::string::npos) << read.error();
 }
 
 }  // namespace

@@ -33,10 +33,15 @@ test_that("a search killed at any moment resumes to exactly the search that neve
       calls <<- calls + 1L
       bumpy(x)
     }
-    resumed <- logged_search(path, resume = TRUE, fn = counting)
+    logged <- plexor_read_log(path)$value
+    # Another fn than the child's, of the same values: resumed by force.
+    expect_message(resumed <- logged_search(path, resume = "force", fn = counting),
+                   "fn (its body or arguments) changed", fixed = TRUE)
     expect_same_search(resumed, whole)
-    # fn is asked once to check the log, then only for what the log lacks.
-    expect_identical(calls, 1L + whole$counts - (kill_at - 1L))
+    # fn is asked to check the log at its first, best and last points, then
+    # only for what the log lacks.
+    checks <- length(unique(c(1L, which.min(logged), length(logged))))
+    expect_identical(calls, checks + whole$counts - (kill_at - 1L))
     expect_identical(plexor_read_log(path)$value, as.data.frame(whole, what = "evaluations")$value)
   }
 })
@@ -130,7 +135,8 @@ test_that("resume = TRUE without a log starts the search, and a failure says how
   error <- tryCatch(logged_search(failed_path, fn = failing), plexor_error = function(e) e)
   expect_match(conditionMessage(error), "resume = TRUE", fixed = TRUE)
   expect_identical(nrow(plexor_read_log(failed_path)), 299L)
-  resumed <- logged_search(failed_path, resume = TRUE)
+  # fn fixed: the same values, so resumed by force.
+  expect_message(resumed <- logged_search(failed_path, resume = "force"), "as resume = \"force\" asks")
   expect_same_search(resumed, fresh)
 
   link <- tempfile(fileext = ".csv")

@@ -171,8 +171,10 @@ test_that("a parallel search logs in a fixed order, and a resumed one is identic
   expect_identical(unname(as.matrix(logged[, -1L])),
                    unname(as.matrix(reference$evaluations[seq_len(nrow(logged)), -1L])))
 
-  resumed <- plexor(smooth, c(-1, -1, -1), c(1, 1, 1),
-                    control = control(cluster = two, log = path, resume = TRUE))
+  # fn fixed, of the same values: resumed by force.
+  resumed <- suppressMessages(plexor(smooth, c(-1, -1, -1), c(1, 1, 1),
+                                     control = control(cluster = two, log = path,
+                                                       resume = "force")))
   for (field in c("par", "value", "counts", "iterations", "termination", "history")) {
     expect_identical(resumed[[field]], reference[[field]], label = field)
   }

@@ -18,9 +18,11 @@ test_that("a failing fn gives a plexor_error that carries the work done", {
       plexor(model, c(a = -2, b = -2), c(2, 2), offset = 0.5,
              control = plexor_control(seed = 3)),
       plexor_error = function(e) e)
-    expect_s3_class(error, c("plexor_error", "error", "condition"), exact = TRUE)
+    # fn's own class comes along, so that a handler for it matches too.
+    expect_s3_class(error, c("plexor_error", "model_failure", "error", "condition"),
+                    exact = TRUE)
     expect_match(conditionMessage(error), sprintf(
-      "^`fn` failed at evaluation %d, x = \\(a = [-0-9.e]+, b = [-0-9.e]+\\): solver diverged$", fail_at))
+      "^`fn` failed at evaluation %d, x = \\(a = [-0-9.e]+, b = [-0-9.e]+\\): solver diverged\nThe work done is kept: plexor_last_error\\(\\)\\$result$", fail_at))
     expect_identical(error$evaluation, fail_at)
     expect_named(error$x, c("a", "b"))
     expect_null(error$value)

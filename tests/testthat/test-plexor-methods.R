@@ -36,7 +36,7 @@ test_that("print and summary say why the search stopped, in the user's terms", {
     expect_output(print(searches$max_evaluations),
                   "the budget of 120 evaluations was spent")
     expect_output(print(searches$objective_convergence),
-                  "changed by less than 1% over 1 loops")
+                  "changed by less than 1% over 1 loop\n")
     expect_output(print(searches$parameter_convergence),
                   "plexor: maximisation of 1 parameter")
     expect_output(print(searches$parameter_convergence), "Best value: 5 ")

@@ -1,0 +1,138 @@
+# What plexor() says when a search does not end by its stopping rules: the
+# plexor_error of a search that `fn` ended, its message, and the last failed
+# search kept for plexor_last_error().
+
+# The last failed search of this session: a plexor_error whose `result` holds
+# the work done, kept so that a failure at top level loses nothing.
+last_failure <- new.env(parent = emptyenv())
+
+plexor_last_error <- function() {
+    last_failure$error
+}
+
+remember_failure <- function(error) {
+    last_failure$error <- error
+    invisible(error)
+}
+
+# The error of a search that `fn` ended: its message names the evaluation
+# and the point, and it carries the work done in `result`. It also has the
+# classes of fn's own error, so that a handler for them matches it.
+plexor_error <- function(raw, bounds, result, control) {
+    x <- raw$x
+    names(x) <- bounds$names
+    parent <- raw$condition
+    structure(
+        class = c("plexor_error", own_classes(parent), "error", "condition"),
+        list(message = paste0(failure_message(raw, x), resume_hint(control),
+                              last_error_hint()),
+             call = NULL,
+             evaluation = raw$evaluation, x = x, value = unusable_value(raw),
+             parent = parent, result = result))
+}
+
+# The classes that say what went wrong in `fn`, without those every error
+# has and those whose methods would print the plexor_error as their own.
+own_classes <- function(condition) {
+    if (is.null(condition)) {
+        return(character())
+    }
+    setdiff(class(condition), c("plexor_error", "simpleError", "error",
+                                "condition", "rlang_error"))
+}
+
+last_error_hint <- function() {
+    "\nThe work done is kept: plexor_last_error()$result"
+}
+
+# What fn returned at the failing evaluation comes wrapped in a list, so that
+# a NULL from fn differs from no value at all.
+unusable_value <- function(raw) {
+    if (is.list(raw$value) && length(raw$value) == 1L) raw$value[[1L]] else NULL
+}
+
+failure_message <- function(raw, x) {
+    at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
+    if (!is.null(raw$log_error)) {
+        return(sprintf("the search stopped %s: %s", at, raw$log_error))
+    }
+    if (!is.null(raw$condition)) {
+        return(sprintf("`fn` failed %s: %s", at,
+                       conditionMessage(raw$condition)))
+    }
+    if (!is.list(raw$value)) {
+        # fn's value was a finite number that overflowed when divided by
+        # fnscale.
+        return(sprintf(paste0("`fn` failed %s: its value divided by `fnscale` ",
+                              "is not finite"), at))
+    }
+    value <- unusable_value(raw)
+    if (is.factor(value)) {
+        return(sprintf(paste0("`fn` must return a single number, but returned ",
+                              "a factor %s; a factor's codes are not values"),
+                       at))
+    }
+    if (!is.numeric(value) || length(value) != 1L) {
+        return(sprintf("`fn` must return a single number, but returned %s %s",
+                       describe_value(value), at))
+    }
+    sprintf(paste0("`fn` returned %s %s; it must be finite everywhere ",
+                   "within the bounds, or plexor_control(nonfinite = \"worst\") ",
+                   "counts such values as worse than every finite value"),
+            format(value), at)
+}
+
+# A search that a handler or restart beyond plexor() ended: the jump to it
+# goes on once plexor() is done, and the work done is kept on the way.
+remember_escaped_search <- function(frame) {
+    escaped <- get0(".plexor_escaped", envir = frame, inherits = FALSE)
+    if (is.null(escaped)) {
+        return(invisible())
+    }
+    # Runs while R unwinds towards the handler: nothing here may fail.
+    try(silent = TRUE, {
+        raw <- escaped$answer
+        result <- search_result(raw, frame$bounds, frame$control, frame$seed,
+                                frame$call, frame$prepared)
+        x <- raw$x
+        names(x) <- frame$bounds$names
+        remember_failure(structure(
+            class = c("plexor_error", "error", "condition"),
+            list(message = sprintf(paste0(
+                     "the search ended at evaluation %d, x = %s: a handler ",
+                     "or restart outside plexor() took over"),
+                     raw$evaluation, format_point(x)),
+                 call = NULL, evaluation = raw$evaluation, x = x,
+                 value = NULL, parent = NULL, result = result)))
+    })
+    invisible()
+}
+
+all_nonfinite_message <- function(raw) {
+    sprintf(paste0("every point of the initial population (%s) gave a value ",
+                   "that is not a finite number: there is nothing to search ",
+                   "from; check `fn` and the bounds"),
+            count_of(raw$evaluation, "evaluation"))
+}
+
+interrupted_warning <- function(raw, result) {
+    sprintf(paste0("plexor: interrupted at evaluation %d; the result holds the ",
+                   "best point of the %s made"),
+            raw$evaluation, count_of(result$counts, "evaluation"))
+}
+
+# "1 loop", "2 loops".
+count_of <- function(count, noun, plural = paste0(noun, "s")) {
+    sprintf("%d %s", as.integer(count), if (count == 1) noun else plural)
+}
+
+# Each coordinate formatted on its own, so that none is padded to the width
+# of the others.
+format_point <- function(x) {
+    shown <- vapply(x, function(value) format(value, digits = 7), "",
+                    USE.NAMES = FALSE)
+    if (!is.null(names(x))) {
+        shown <- paste(names(x), shown, sep = " = ")
+    }
+    sprintf("(%s)", paste(shown, collapse = ", "))
+}
