@@ -274,6 +274,26 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   run (Rastrigin 5: 10/30, Rastrigin 10: 5/30, Ackley 10: 14/30, Shekel 5:
   27/30), against 11 without it.
 
+  The whole benchmark, 30 seeds, every row in one run (runs solved, and
+  the median evaluations to the tolerance; the last row counts the problems
+  solved in all 30 runs; \code{restarts = Inf} but for the defaults; the
+  peers as described in \code{bench/quality.R}):
+  \tabular{llllllll}{
+    problem \tab defaults \tab stagnation, no polish \tab \code{polish = TRUE} \tab polish, \code{stagnation = 0} \tab CMA-ES IPOP \tab BOBYQA starts \tab L-BFGS-B starts \cr
+    Shekel 5 \tab 18/30, 1448 \tab 27/30, 2239 \tab 30/30, 2350 \tab 30/30, 2564 \tab 27/30, 1775 \tab 30/30, 140 \tab 30/30, 646 \cr
+    Shekel 10 \tab 17/30, 1604 \tab 29/30, 1766 \tab 30/30, 1774 \tab 30/30, 1774 \tab 30/30, 1920 \tab 30/30, 513 \tab 30/30, 820 \cr
+    Hartmann 6 \tab 28/30, 1213 \tab 30/30, 1217 \tab 30/30, 1217 \tab 30/30, 1217 \tab 23/30, 616 \tab 30/30, 81 \tab 30/30, 196 \cr
+    Griewank 10 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 6944 \tab 29/30, 10282 \tab 30/30, 5010 \cr
+    Rastrigin 5 \tab 18/30, 7152 \tab 10/30, 14454 \tab 30/30, 10204 \tab 30/30, 6254 \tab 24/30, 28756 \tab 8/30, 19344 \tab 0/30 \cr
+    Rastrigin 10 \tab 4/30, 10508 \tab 5/30, 22291 \tab 30/30, 38724 \tab 29/30, 11218 \tab 0/30 \tab 0/30 \tab 0/30 \cr
+    Ackley 10 \tab 1/30, 4738 \tab 14/30, 30765 \tab 30/30, 4572 \tab 30/30, 4572 \tab 29/30, 2047 \tab 3/30, 14520 \tab 0/30 \cr
+    solved in all runs \tab 7 \tab 9 \tab 14 \tab 13 \tab 8 \tab 10 \tab 11 \cr
+  }
+  Every solver solved the other problems in every run, but for the
+  defaults on Rosenbrock 5 (29/30) and CMA-ES on Shekel 7 (28/30). \code{restarts = Inf} alone, which is the
+  restart driver as before, solved 11 in an earlier run of the same
+  benchmark.
+
   \emph{Restart schedule.} Alternating populations (BIPOP: after each large
   restart, searches of \code{complexes} complexes until they have spent as
   much as the large ones) against doubling alone, 5 seeds, with
