@@ -18,7 +18,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
-                           parallel = FALSE, cluster = NULL) {
+                           parallel = FALSE, cluster = NULL, globals = NULL,
+                           packages = NULL) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -43,7 +44,9 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
         restarts = as_restarts(restarts),
         parallel = as_flag(parallel, "parallel"),
-        cluster = as_cluster(cluster, isTRUE(parallel))
+        cluster = as_cluster(cluster, isTRUE(parallel)),
+        globals = as_globals(globals),
+        packages = as_packages(packages)
     )
     if (control$resume && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)

@@ -218,9 +218,14 @@ report_finish <- function(result) {
 plexor_error <- function(raw, bounds, result, control) {
     x <- raw$x
     names(x) <- bounds$names
+    # The cluster failed, not fn: its own classes and message come first.
+    cluster <- inherits(raw$condition, "plexor_cluster_error")
     structure(
-        class = c("plexor_error", "error", "condition"),
-        list(message = paste0(failure_message(raw, x), resume_hint(control)),
+        class = c(if (cluster) setdiff(class(raw$condition), c("error", "condition")),
+                  "plexor_error", "error", "condition"),
+        list(message = paste0(if (cluster) cluster_failure_message(raw, result)
+                              else failure_message(raw, x),
+                              resume_hint(control)),
              call = NULL,
              evaluation = raw$evaluation, x = x, value = raw$value,
              parent = raw$condition, result = result))
@@ -232,8 +237,9 @@ failure_message <- function(raw, x) {
         return(sprintf("the search stopped %s: %s", at, raw$log_error))
     }
     if (!is.null(raw$condition)) {
-        return(sprintf("`fn` failed %s: %s", at,
-                       conditionMessage(raw$condition)))
+        return(sprintf("`fn` failed %s: %s%s", at,
+                       conditionMessage(raw$condition),
+                       worker_hint(raw$condition)))
     }
     value <- raw$value
     if (is.null(value)) {
