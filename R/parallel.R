@@ -77,6 +77,7 @@ search_arguments <- function(fn, bounds, control, seed) {
 # Loads plexor on every worker and sends the search once. An interrupt here
 # waits for the workers' answers like one during the search.
 start_workers <- function(engine, dispatcher, search) {
+    force(search)  # its own errors are not the cluster's
     dispatcher$guard(function() {
         engine$call_all(load_plexor_on_worker,
                         list(dirname(getNamespaceInfo("plexor", "path")),

@@ -53,10 +53,10 @@ cluster_engine <- function(cluster) {
         },
         submit = function(jobs, collect) {
             pending <<- length(jobs)
+            on.exit(pending <<- NULL)
             answers <- tryCatch(
                 parallel::clusterApplyLB(cluster, jobs, run_worker_job),
                 error = function(e) fail(e, "a job"))
-            pending <<- NULL
             for (i in seq_along(answers)) collect(i, answers[[i]])
         },
         wait = function(seconds) invisible(),
@@ -115,9 +115,14 @@ mirai_engine <- function() {
     list(
         size = size,
         call_all = function(fun, args, what) {
+            # The daemons connected now: one that died is not waited for.
+            connected <- mirai::status()$connections
+            if (connected == 0L && !identical(what, "loading plexor")) {
+                return(list())
+            }
             tasks <- mirai::everywhere(
                 do.call(fun, args), .args = list(fun = fun, args = args),
-                .min = size)
+                .min = max(1L, connected))
             lapply(mirai::collect_mirai(tasks), function(value) {
                 result_of(list(data = value), what)
             })
@@ -130,18 +135,31 @@ mirai_engine <- function() {
         },
         wait = function(seconds) {
             if (length(sent) == 0L) return(invisible())
-            if (is.infinite(seconds)) {
-                mirai::race_mirai(sent)
-            } else {
-                # race_mirai() has no time limit: the progress bar's clock
-                # needs one.
-                pause <- 1e-4
-                deadline <- Sys.time() + seconds
-                while (!any(!vapply(sent, mirai::unresolved, logical(1))) &&
-                       Sys.time() < deadline) {
-                    Sys.sleep(pause)
-                    pause <- min(2 * pause, 0.002)
+            # race_mirai() has no time limit, which the progress bar's clock
+            # needs, nor notices that no daemon is left to run a job.
+            pause <- 5e-5
+            started <- proc.time()[["elapsed"]]
+            checked <- started
+            while (all(vapply(sent, mirai::unresolved, logical(1)))) {
+                now <- proc.time()[["elapsed"]]
+                if (now - started >= seconds) return(invisible())
+                if (now - checked >= 1) {
+                    checked <- now
+                    # A job is lost when no daemon is left to run it, or
+                    # when mirai counts no job as queued or running.
+                    state <- mirai::status()
+                    queued <- sum(state$mirai[c("awaiting", "executing")], na.rm = TRUE)
+                    if (state$connections == 0L || queued == 0L) {
+                        lapply(sent, mirai::stop_mirai)
+                        sent <<- list()
+                        worker_died(paste0(
+                            "a worker of the cluster died or cannot be reached: ",
+                            "mirai has no daemon left to run the search's ",
+                            "jobs, or lost them; they were cancelled"))
+                    }
                 }
+                Sys.sleep(pause)
+                pause <- min(2 * pause, 0.001)
             }
             done <- names(sent)[!vapply(sent, mirai::unresolved, logical(1))]
             for (name in done) {

@@ -85,6 +85,7 @@ new_dispatcher <- function(engine, progress) {
             guarded(function() engine$wait(progress$tick_seconds))
             progress$advance(unread)
         }
+        progress$advance(unread)
         value <- answers[[i]]
         answers[i] <<- list(NULL)
         unread <<- unread - answer_evaluations(value[[1L]])
@@ -100,8 +101,16 @@ new_dispatcher <- function(engine, progress) {
         stop_if_interrupted = function() {
             if (!is.null(interrupted)) raise_interrupt(interrupted)
         },
-        # At the end of the search, however it ends.
-        finish = function() settle())
+        # At the end of the search, however it ends: no more jobs are sent,
+        # and the running ones are waited for, saying so.
+        finish = function() {
+            if (!is.null(engine$hold)) engine$hold()
+            if (engine$outstanding() > 0L && presses == 0L) {
+                message(sprintf("plexor: waiting for %s to finish",
+                                engine$running_text()))
+            }
+            settle()
+        })
 }
 
 # The number of fn's values in an answer of a batch's points (values,

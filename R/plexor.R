@@ -36,7 +36,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     }
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
     # Where the work ran is not part of the result, which stays the same.
-    result$control["cluster"] <- list(NULL)
+    result$control[c("cluster", "globals", "packages")] <- list(NULL)
     result$log <- control$log
     result$nonfinite <- raw$nonfinite
     if (control$restarts > 0) {

@@ -49,10 +49,12 @@ make_progress_bar <- function(control) {
                        "| ETA {cli::pb_extra$eta} {cli::pb_bar}"),
         extra = list(best = best, eta = "?"), clear = TRUE,
         .auto_close = FALSE, .envir = owner)
-    show <- function(count) {
+    last <- -Inf
+    show <- function(count, force = FALSE) {
         shown <<- max(shown, min(count, budget))
+        last <<- proc.time()[["elapsed"]]
         cli::cli_progress_update(
-            id = bar, set = shown, .envir = owner,
+            id = bar, set = shown, .envir = owner, force = force,
             extra = list(best = best, eta = rate(shown, budget)))
     }
     list(
@@ -63,7 +65,10 @@ make_progress_bar <- function(control) {
         },
         report_every = NULL,
         tick_seconds = 0.5,
-        advance = function(unread) show(read + unread),
+        # Twice a second while jobs run, whatever cli's own timer says.
+        advance = function(unread) {
+            if (proc.time()[["elapsed"]] - last >= 0.5) show(read + unread, TRUE)
+        },
         done = function() cli::cli_progress_done(id = bar, .envir = owner))
 }
 
