@@ -39,7 +39,7 @@ test-r:
 check: build
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
 	cd $(BUILD)/check && _R_CHECK_CRAN_INCOMING_REMOTE_=false R_LIBS=$(R_LIB) \
-	    R CMD check --no-manual $(TARBALL)
+	    R CMD check --as-cran --no-manual $(TARBALL)
 	bash tools/check-log.sh $(BUILD)/check/plexor.Rcheck/00check.log
 
 wrappers: install

@@ -83,129 +83,59 @@ as_plexor_control <- function(control) {
     do.call(plexor_control, control)
 }
 
-# Counts left to the library (NULL) resolved as the library resolves them, for
-# reporting in summaries and for the checks that depend on the dimension.
+# The counts of a search of n parameters as the library resolves them: its
+# defaults for the counts left NULL, and its refusal of them (NULL when it
+# accepts them). Every rule that depends on the dimension or the counts is the
+# library's; plexor() only words its refusals.
+library_counts <- function(control, n) {
+    bounds <- list(lower = rep(0, n), upper = rep(1, n), x0 = NULL)
+    arguments <- search_arguments(function(x) 0, bounds, control, 1L)
+    .Call(wrap__resolve_counts$address, arguments)
+}
+
+# The counts as integers, for summaries.
 resolve_counts <- function(control, n) {
-    n <- as.integer(n)
-    points <- control$points_per_complex %||% (2L * n + 1L)
-    list(
-        complexes = control$complexes,
-        points_per_complex = points,
-        simplex_size = control$simplex_size %||% (n + 1L),
-        evolution_steps = control$evolution_steps %||% points,
-        min_complexes = control$min_complexes %||% control$complexes
-    )
+    lapply(as.list(library_counts(control, n)$counts), as.integer)
 }
 
 check_counts_for_dimension <- function(control, n) {
-    counts <- resolve_counts(control, n)
-    simplex_note <- if (is.null(control$simplex_size)) ", from n + 1" else ""
-    points_note <- if (is.null(control$points_per_complex)) ", from 2n + 1" else ""
-    if (counts$simplex_size > counts$points_per_complex) {
+    resolved <- library_counts(control, n)
+    counts <- resolved$counts
+    notes <- list(
+        simplex = if (is.null(control$simplex_size)) ", from n + 1" else "",
+        points = if (is.null(control$points_per_complex)) ", from 2n + 1" else "")
+    if (counts[["simplex_size"]] > counts[["points_per_complex"]]) {
         stop(sprintf(paste0(
             "simplex_size (%d%s) must not exceed points_per_complex (%d%s)"),
-            counts$simplex_size, simplex_note, counts$points_per_complex,
-            points_note), call. = FALSE)
+            as.integer(counts[["simplex_size"]]), notes$simplex,
+            as.integer(counts[["points_per_complex"]]), notes$points),
+            call. = FALSE)
     }
-    check_simplex_reach(counts$simplex_size, counts$points_per_complex,
-                        simplex_note, points_note)
+    refuse_out_of_reach(resolved, notes)
+    if (!is.null(resolved$refusal)) {
+        stop(resolved$refusal, call. = FALSE)
+    }
     invisible(counts)
 }
 
 # A simplex of fewer than all points of a complex is drawn position by
 # position until it holds simplex_size distinct ones, and single-precision
-# draws miss some of the last positions of a large complex: a simplex_size
-# beyond the positions they reach would make the search run forever. The
-# library refuses such sizes too; this says so before the search starts.
-check_simplex_reach <- function(simplex_size, points_per_complex,
-                                simplex_note = "", points_note = "") {
-    if (simplex_size >= points_per_complex) {
+# draws miss some of the last positions of a large complex: the library
+# refuses a simplex_size beyond the positions they reach, which would make
+# the search run forever. Said before the search starts, in plexor()'s words.
+refuse_out_of_reach <- function(resolved,
+                                notes = list(simplex = "", points = "")) {
+    if (is.na(resolved$reachable)) {
         return(invisible())
     }
-    reachable <- reachable_positions(points_per_complex, simplex_size)
-    if (reachable < simplex_size) {
-        stop(sprintf(paste0(
-            "simplex_size (%d%s) exceeds the %s positions that single-precision ",
-            "draws reach in a complex of points_per_complex (%d%s) points; ",
-            "points_per_complex up to %d serves every simplex_size"),
-            simplex_size, simplex_note, format(reachable, scientific = FALSE),
-            points_per_complex, points_note,
-            largest_complex_for_every_simplex), call. = FALSE)
-    }
-    invisible()
-}
-
-# Up to this many points per complex only the last position can be out of
-# reach, so every simplex_size can be drawn.
-largest_complex_for_every_simplex <- 10032L
-
-# How many of the q positions of a complex some single-precision draw u in
-# [0, 1] reaches, exact when below `enough` and otherwise at least `enough`.
-# The library counts the same way, with the same rounded operations: the
-# position of u is trunc(a - sqrt(b - u w)), a = q + 1/2, b = a^2,
-# w = (q + 1) q. Below the float where a bound shows that neighbouring floats
-# are at most one position apart, every position is reached; above it, each
-# float is looked at.
-reachable_positions <- function(q, enough) {
-    a <- as.double(q) + 0.5
-    b <- a * a
-    w <- (as.double(q) + 1) * as.double(q)
-    position <- function(u) trunc(a - sqrt(b - u * w))
-    one_bits <- 1065353216  # the bits of 1 as a float
-    # The floats of the given bits, all of one binade.
-    float_value <- function(bits) {
-        exponent <- bits[[1L]] %/% 8388608
-        mantissa <- bits - exponent * 8388608
-        if (exponent == 0) {
-            mantissa * 2^-149
-        } else {
-            (8388608 + mantissa) * 2^(exponent - 150)
-        }
-    }
-    # The rounding of each operation moves a position by at most
-    # 2^-51 (a + b / sqrt(D)), D = b - u w, and the exact positions of two
-    # neighbours differ by at most (u - below) w / (2 sqrt(D)); the bound is
-    # held to 1/2, with D taken short by the error of its own computation.
-    proven_up_to <- function(bits) {
-        if (bits == 0) {
-            return(TRUE)
-        }
-        below <- float_value(bits - 1)
-        u <- float_value(bits)
-        d_short <- (b - u * w) - 2^-51 * b
-        if (!(d_short > 0)) {
-            return(FALSE)
-        }
-        root <- sqrt(d_short)
-        (u - below) * w / (2 * root) + 2^-50 * (a + b / root) <= 0.5
-    }
-    low <- 0
-    high <- one_bits
-    while (low < high) {
-        middle <- high - (high - low) %/% 2
-        if (proven_up_to(middle)) {
-            low <- middle
-        } else {
-            high <- middle - 1
-        }
-    }
-    last <- min(position(float_value(low)), q - 1)
-    count <- last - position(0) + 1
-    from <- low + 1
-    while (count < enough && from <= one_bits) {
-        to <- min(from + 1048575, (from %/% 8388608 + 1) * 8388608 - 1,
-                  one_bits)
-        positions <- position(float_value(from:to))
-        # Positions only step up with u; from the first at q on, none counts.
-        positions <- positions[positions < q]
-        count <- count + sum(diff(c(last, positions)) != 0)
-        if (length(positions) < to - from + 1) {
-            break
-        }
-        last <- positions[[length(positions)]]
-        from <- to + 1
-    }
-    count
+    stop(sprintf(paste0(
+        "simplex_size (%d%s) exceeds the %s positions that single-precision ",
+        "draws reach in a complex of points_per_complex (%d%s) points; ",
+        "points_per_complex up to %d serves every simplex_size"),
+        as.integer(resolved$counts[["simplex_size"]]), notes$simplex,
+        format(resolved$reachable, scientific = FALSE),
+        as.integer(resolved$counts[["points_per_complex"]]), notes$points,
+        as.integer(resolved$largest_complex_for_every_simplex)), call. = FALSE)
 }
 
 reject_unknown_options <- function(extra) {
@@ -258,7 +188,8 @@ check_count_pairs <- function(control) {
                 control$simplex_size, control$points_per_complex),
                 call. = FALSE)
         }
-        check_simplex_reach(control$simplex_size, control$points_per_complex)
+        # Both sizes are given, so the dimension does not matter.
+        refuse_out_of_reach(library_counts(control, 1L))
     }
 }
 

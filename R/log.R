@@ -52,7 +52,7 @@ parse_log_comments <- function(comments) {
 }
 
 read_log_raw <- function(path) {
-    tryCatch(.Call(wrap__read_evaluation_log, path),
+    tryCatch(.Call(wrap__read_evaluation_log$address, path),
              error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 

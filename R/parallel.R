@@ -33,7 +33,7 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
                     progress$reporter, progress$report_every, 0.5, worst,
                     control$restarts)
     raw <- tryCatch(
-        .Call(wrap__plexor_parallel_search, arguments, options, record),
+        .Call(wrap__plexor_parallel_search$address, arguments, options, record),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
     if (isTRUE(raw$cluster_stopped) && identical(raw$status, "failed") &&
         inherits(raw$condition, "error") &&

@@ -71,7 +71,7 @@ run_worker_job <- function(job) {
     }
     warnings <- list()
     answer <- withCallingHandlers(
-        .Call(wrap__plexor_worker, job, search$arguments, search$frame,
+        .Call(wrap__plexor_worker$address, job, search$arguments, search$frame,
               search$names, search$fnscale, search$nonfinite_worst),
         warning = function(w) {
             warnings[[length(warnings) + 1L]] <<- w

@@ -67,7 +67,7 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
     progress <- search_progress(control)
     on.exit(progress$done())
     tryCatch(
-        .Call(wrap__plexor_search, arguments, frame, bounds$names,
+        .Call(wrap__plexor_search$address, arguments, frame, bounds$names,
               control$fnscale, progress$reporter, progress$report_every,
               record, identical(control$nonfinite, "worst"),
               control$restarts),

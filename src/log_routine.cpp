@@ -8,7 +8,7 @@
 #include "core/log_format.h"
 #include "decode.h"
 #include "r_values.h"
-#include "routines.h"
+#include "search_service_routines.h"
 
 namespace plexor {
 

@@ -1,5 +1,6 @@
 #include "metadata.h"
 
+#include "routine_table.h"
 #include "routines.h"
 
 namespace plexor {
@@ -20,15 +21,6 @@ const char* const result_or_error = "result_or_error";
 const char* const metadata = "Metadata";
 const char* const character = "character";
 }  // namespace label
-
-// R stores every routine as DL_FUNC and calls it with its registered number
-// of arguments. The detour through void (*)() is the generic function pointer
-// type, which says the conversion is deliberate.
-template <class Routine>
-DL_FUNC entry_point(Routine* routine) {
-    using GenericFunction = void (*)();
-    return reinterpret_cast<DL_FUNC>(reinterpret_cast<GenericFunction>(routine));
-}
 
 FunctionMetadata plexor_minimize_metadata() {
     return FunctionMetadata{

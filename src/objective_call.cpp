@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <limits>
 
 #include "objective_bridge.h"
@@ -51,21 +50,6 @@ SEXP evaluate_body(void* data) {
     return R_NilValue;
 }
 
-// R calls this while it unwinds past R_UnwindProtect; jumping back into
-// evaluate_jumped's frame holds the unwind there, to be continued later.
-void hold_jump(void* jump_buffer, Rboolean jump) {
-    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
-}
-
-// True when a jump left the evaluation. Kept apart so that setjmp's frame
-// holds nothing but plain data.
-bool evaluate_jumped(Evaluation* evaluation, SEXP token) {
-    std::jmp_buf jump_buffer;
-    if (setjmp(jump_buffer)) return true;
-    R_UnwindProtect(&evaluate_body, evaluation, &hold_jump, &jump_buffer, token);
-    return false;
-}
-
 }  // namespace
 
 ObjectiveCall::ObjectiveCall(SEXP fn, SEXP frame, SEXP names, HeldJump& jump)
@@ -85,7 +69,8 @@ double ObjectiveCall::operator()(const double* x, std::size_t n) noexcept {
     try {
         return with_r_api_lock([&] {
             Evaluation evaluation{call_.get(), frame_, names_, unusable_.get(), x, n, failed};
-            if (evaluate_jumped(&evaluation, jump_.token())) {
+            SEXP ignored = R_NilValue;
+            if (call_holding_jump(&evaluate_body, &evaluation, jump_.token(), &ignored)) {
                 jump_.hold();
                 return failed;
             }

@@ -44,7 +44,7 @@ ObjectiveStack::ObjectiveStack(ObjectiveFn bottom, const StackSettings& settings
     watch_.emplace(minimised);
     top_ = ObjectiveFn(*watch_);
     if (settings.reporter == R_NilValue) return;
-    reporter_call_.emplace(settings.reporter, settings.frame, R_NilValue, jump);
+    reporter_call_.emplace(settings.reporter, jump);
     if (settings.report_every > 0) {
         report_.emplace(top_, *watch_, *reporter_call_, settings.report_every);
         top_ = ObjectiveFn(*report_);

@@ -25,7 +25,7 @@
 #include "core/scaled_objective.h"
 #include "decode_arguments.h"
 #include "held_jump.h"
-#include "objective_call.h"
+#include "progress_callback.h"
 #include "progress_report.h"
 #include "progress_ticker.h"
 #include "record_settings.h"
@@ -40,7 +40,6 @@ struct StackSettings {
     // Progress: `reporter` called every `report_every` evaluations, or, with
     // `report_every` 0, at most every `report_seconds`; none without a reporter.
     SEXP reporter = R_NilValue;
-    SEXP frame = R_NilValue;
     std::size_t report_every = 0;
     double report_seconds = 0.5;
 };
@@ -80,7 +79,7 @@ private:
     std::optional<ScaledObjective> scaled_;
     std::optional<NonFiniteAsWorst> as_worst_;
     std::optional<EvaluationWatch> watch_;
-    std::optional<ObjectiveCall> reporter_call_;
+    std::optional<ProgressCallback> reporter_call_;
     std::optional<ProgressReport> report_;
     std::optional<ProgressTicker> ticker_;
     ObjectiveFn top_;

@@ -8,22 +8,20 @@
 
 #include "core/evaluation_watch.h"
 #include "core/objective.h"
-#include "objective_call.h"
+#include "progress_callback.h"
 
 namespace plexor {
 
 class ProgressReport {
 public:
-    // `reporter` is called as an objective of the point (evaluations, best).
-    ProgressReport(ObjectiveFn inner, const EvaluationWatch& watch, ObjectiveCall& reporter,
+    ProgressReport(ObjectiveFn inner, const EvaluationWatch& watch, ProgressCallback& reporter,
                    std::size_t report_every) noexcept
         : inner_(inner), watch_(watch), reporter_(reporter), every_(report_every) {}
 
     double operator()(const double* x, std::size_t n) {
         const double f = inner_(x, n);
         if (std::isfinite(f) && watch_.completed() % every_ == 0) {
-            const double progress[2] = {static_cast<double>(watch_.completed()), watch_.best_f()};
-            reporter_(progress, 2);
+            reporter_(watch_.completed(), watch_.best_f());
         }
         return f;
     }
@@ -31,7 +29,7 @@ public:
 private:
     ObjectiveFn inner_;
     const EvaluationWatch& watch_;
-    ObjectiveCall& reporter_;
+    ProgressCallback& reporter_;
     std::size_t every_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "core/evaluation_watch.h"
 #include "core/objective.h"
-#include "objective_call.h"
+#include "progress_callback.h"
 
 namespace plexor {
 
@@ -18,8 +18,7 @@ class ProgressTicker {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `reporter` is called as an objective of the point (evaluations, best).
-    ProgressTicker(ObjectiveFn inner, const EvaluationWatch& watch, ObjectiveCall& reporter,
+    ProgressTicker(ObjectiveFn inner, const EvaluationWatch& watch, ProgressCallback& reporter,
                    double interval_seconds) noexcept
         : inner_(inner),
           watch_(watch),
@@ -35,9 +34,7 @@ public:
             const Clock::time_point now = Clock::now();
             if (now >= due_ && watch_.has_best()) {
                 due_ = now + interval_;
-                const double progress[2] = {static_cast<double>(watch_.completed()),
-                                            watch_.best_f()};
-                reporter_(progress, 2);
+                reporter_(watch_.completed(), watch_.best_f());
             }
         }
         return f;
@@ -50,7 +47,7 @@ private:
 
     ObjectiveFn inner_;
     const EvaluationWatch& watch_;
-    ObjectiveCall& reporter_;
+    ProgressCallback& reporter_;
     Clock::duration interval_;
     Clock::time_point due_;
     std::size_t since_check_ = 0;

@@ -1,7 +1,5 @@
 #include "r_callback.h"
 
-#include <csetjmp>
-
 #include "r_api_lock.h"
 #include "unwind_protect.h"
 
@@ -24,19 +22,6 @@ SEXP callback_body(void* data) {
     return callback->value;
 }
 
-void hold_jump(void* jump_buffer, Rboolean jump) {
-    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
-}
-
-// True when a jump left the call. Kept apart so that setjmp's frame holds
-// nothing but plain data.
-bool callback_jumped(Callback* callback, SEXP token, SEXP* value) {
-    std::jmp_buf jump_buffer;
-    if (setjmp(jump_buffer)) return true;
-    *value = R_UnwindProtect(&callback_body, callback, &hold_jump, &jump_buffer, token);
-    return false;
-}
-
 }  // namespace
 
 RCallback::RCallback(SEXP fn, HeldJump& jump)
@@ -48,7 +33,7 @@ std::optional<Held> RCallback::operator()(SEXP argument) noexcept {
         return with_r_api_lock([&]() -> std::optional<Held> {
             Callback callback{call_.get(), argument, R_NilValue};
             SEXP value = R_NilValue;
-            if (callback_jumped(&callback, jump_.token(), &value)) {
+            if (call_holding_jump(&callback_body, &callback, jump_.token(), &value)) {
                 jump_.hold();
                 return std::nullopt;
             }

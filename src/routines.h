@@ -15,16 +15,4 @@ SEXP wrap__get_plexor_metadata();
 
 SEXP wrap__make_plexor_wrappers(SEXP use_symbols, SEXP package_name);
 
-// Called by the package's own R code only; no generated wrapper describes it.
-SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
-                         SEXP report_every, SEXP record, SEXP nonfinite_worst, SEXP restarts);
-
-SEXP wrap__read_evaluation_log(SEXP path);
-
-// The parallel search (plexor_control(parallel = TRUE)) and the job that a
-// worker of its cluster runs.
-SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record);
-
-SEXP wrap__plexor_worker(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP nonfinite_worst);
-
 }

@@ -26,7 +26,7 @@
 #include "r_api_lock.h"
 #include "r_values.h"
 #include "record_settings.h"
-#include "routines.h"
+#include "search_service_routines.h"
 #include "search_inputs.h"
 #include "search_ending.h"
 
@@ -68,7 +68,6 @@ void run_search(SearchRun& run) {
     settings.nonfinite_worst = inputs.nonfinite_worst;
     settings.initial_population = initial_population_size(inputs.minimize);
     settings.reporter = inputs.reporter;
-    settings.frame = inputs.frame;
     settings.report_every = inputs.report_every;
     ObjectiveCall call(inputs.minimize.fun, inputs.frame, inputs.names, run.jump);
     ObjectiveStack stack(ObjectiveFn(call), settings, inputs.record, run.log, run.jump);

@@ -4,18 +4,33 @@
 
 #include "internal_fault.h"
 
+namespace plexor {
+
+namespace {
+
+// R calls this while it unwinds past R_UnwindProtect. Jumping back into the
+// frame of call_holding_jump ends R's unwinding there.
+void jump_back(void* jump_buffer, Rboolean jump) {
+    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
+}
+
+}  // namespace
+
+// Kept apart so that setjmp's frame holds nothing but plain data.
+bool call_holding_jump(SEXP (*body)(void*), void* data, SEXP token, SEXP* value) {
+    std::jmp_buf jump_buffer;
+    if (setjmp(jump_buffer)) return true;
+    *value = R_UnwindProtect(body, data, &jump_back, &jump_buffer, token);
+    return false;
+}
+
+}  // namespace plexor
+
 namespace plexor::detail {
 
 namespace {
 
 const char* const r_error_text = "R has thrown an error.";
-
-// R calls this while it unwinds past R_UnwindProtect. Jumping back into the
-// frame of unwind_protect_body ends R's unwinding there; the error continues
-// as a C++ exception towards the call gate.
-void jump_back_on_error(void* jump_buffer, Rboolean jump) {
-    if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jump_buffer), 1);
-}
 
 void make_token(void* slot) {
     SEXP token = R_MakeUnwindCont();
@@ -36,11 +51,14 @@ SEXP continuation_token() {
 
 }  // namespace
 
+// An R error in the body continues as a C++ exception towards the call gate;
+// R's own unwinding ends in call_holding_jump.
 SEXP unwind_protect_body(SEXP (*body)(void*), void* data) {
-    SEXP token = continuation_token();
-    std::jmp_buf jump_buffer;
-    if (setjmp(jump_buffer)) throw InternalFault(r_error_text);
-    return R_UnwindProtect(body, data, &jump_back_on_error, &jump_buffer, token);
+    SEXP value = R_NilValue;
+    if (call_holding_jump(body, data, continuation_token(), &value)) {
+        throw InternalFault(r_error_text);
+    }
+    return value;
 }
 
 }  // namespace plexor::detail

@@ -12,6 +12,15 @@
 
 namespace plexor {
 
+// The one place where the bridge calls into R and holds the jump of a
+// condition that leaves the call: runs `body(data)` under R_UnwindProtect
+// with `token`. Returns false with the body's value in `*value`, or true when
+// an R condition (an error, an interrupt, a restart) left the body by a jump;
+// R's unwinding then stops here, and R_ContinueUnwind(token) resumes it. The
+// body must keep only trivially destructible locals. The caller holds the
+// R API lock.
+bool call_holding_jump(SEXP (*body)(void*), void* data, SEXP token, SEXP* value);
+
 namespace detail {
 
 // Calls `body(data)` under R_UnwindProtect; an R error inside it comes back

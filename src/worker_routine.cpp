@@ -19,7 +19,7 @@
 #include "decode_arguments.h"
 #include "held_jump.h"
 #include "objective_call.h"
-#include "routines.h"
+#include "search_service_routines.h"
 #include "search_inputs.h"
 #include "task_wire.h"
 

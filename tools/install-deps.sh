@@ -18,6 +18,8 @@ need_pkg r-cran-testthat
 need_pkg r-cran-knitr
 need_pkg r-cran-rmarkdown
 need_pkg pandoc
+# R CMD check --as-cran checks the size of PDFs with qpdf.
+need_pkg qpdf
 need_pkg r-cran-cli
 for extra in ${PLEXOR_EXTRA_PACKAGES:-}; do need_pkg "$extra"; done
 
@@ -35,13 +37,13 @@ fi
 # testthat may also come from CRAN where Debian's package is not to be had.
 if ! Rscript -e 'quit(status = !requireNamespace("testthat", quietly = TRUE))' >/dev/null 2>&1; then
     echo "install-deps: installing testthat from CRAN"
-    Rscript -e 'install.packages("testthat", repos = "https://cloud.r-project.org")'
+    Rscript -e 'install.packages("testthat")'
 fi
 
 # airGR, whose model and data the vignette calibrates, comes from CRAN only.
 if ! Rscript -e 'quit(status = !requireNamespace("airGR", quietly = TRUE))' >/dev/null 2>&1; then
     echo "install-deps: installing airGR from CRAN"
-    Rscript -e 'install.packages("airGR", repos = "https://cloud.r-project.org")'
+    Rscript -e 'install.packages("airGR")'
 fi
 
 # mirai, for the parallel search on mirai daemons (optional for users, tested

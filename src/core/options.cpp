@@ -12,14 +12,24 @@ bool outside(double x, double lower, double upper) {
     return !std::isfinite(x) || x < lower || x > upper;
 }
 
-// Counts are resolved in 64 bits: the defaults 2n + 1 and n + 1 can leave the
-// 32-bit range for very long bound vectors, and comparisons stay signed so that
-// a negative count fails the same check as zero.
+// Comparisons stay signed so that a negative count fails the same check as
+// zero.
 std::int64_t or_default(const std::optional<std::int32_t>& given, std::int64_t fallback) {
     return given ? static_cast<std::int64_t>(*given) : fallback;
 }
 
 }  // namespace
+
+ResolvedCounts resolve_counts(const SearchOptions& options, std::size_t n) {
+    const auto n64 = static_cast<std::int64_t>(n);
+    ResolvedCounts counts;
+    counts.complexes = options.complexes;
+    counts.points_per_complex = or_default(options.points_per_complex, 2 * n64 + 1);
+    counts.simplex_size = or_default(options.simplex_size, n64 + 1);
+    counts.evolution_steps = or_default(options.evolution_steps, counts.points_per_complex);
+    counts.min_complexes = or_default(options.min_complexes, options.complexes);
+    return counts;
+}
 
 Result<Config, MinimizeError> resolve_config(const SearchOptions& options,
                                              const std::vector<double>& lower,
@@ -54,11 +64,11 @@ Result<Config, MinimizeError> resolve_config(const SearchOptions& options,
     if (!std::isfinite(options.parameter_epsilon) || options.parameter_epsilon <= 0.0)
         return MinimizeError::invalid_config("parameter_epsilon must be finite and positive");
 
-    const auto n64 = static_cast<std::int64_t>(n);
-    const std::int64_t points_per_complex = or_default(options.points_per_complex, 2 * n64 + 1);
-    const std::int64_t simplex_size = or_default(options.simplex_size, n64 + 1);
-    const std::int64_t evolution_steps = or_default(options.evolution_steps, points_per_complex);
-    const std::int64_t min_complexes = or_default(options.min_complexes, options.complexes);
+    const ResolvedCounts counts = resolve_counts(options, n);
+    const std::int64_t points_per_complex = counts.points_per_complex;
+    const std::int64_t simplex_size = counts.simplex_size;
+    const std::int64_t evolution_steps = counts.evolution_steps;
+    const std::int64_t min_complexes = counts.min_complexes;
 
     if (points_per_complex < 2)
         return MinimizeError::invalid_config("points_per_complex must be at least 2");

@@ -43,6 +43,21 @@ struct Config {
     std::optional<std::vector<double>> initial_point;
 };
 
+// The counts of a search of n parameters with the defaults of the absent
+// ones applied (2n + 1 points per complex, n + 1 points per simplex, as many
+// evolution steps as points, no fewer complexes than at the start), before
+// any check. In 64 bits: the defaults can leave the 32-bit range for very long
+// bound vectors, and a negative count stays negative.
+struct ResolvedCounts {
+    std::int64_t complexes = 0;
+    std::int64_t points_per_complex = 0;
+    std::int64_t simplex_size = 0;
+    std::int64_t evolution_steps = 0;
+    std::int64_t min_complexes = 0;
+};
+
+ResolvedCounts resolve_counts(const SearchOptions& options, std::size_t n);
+
 // Applies the defaults of the absent counts and makes every check in its fixed
 // order; the first failing check is the result.
 Result<Config, MinimizeError> resolve_config(const SearchOptions& options,

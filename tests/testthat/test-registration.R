@@ -1,12 +1,10 @@
-test_that("exactly the three .Call routines and the R code's own routines are registered, with their argument counts", {
+test_that("exactly the three .Call routines are registered, with their argument counts", {
   routines <- getDLLRegisteredRoutines("plexor")
   calls <- routines$.Call
   expect_identical(names(calls), c("wrap__plexor_minimize", "wrap__get_plexor_metadata",
-                                   "wrap__make_plexor_wrappers", "wrap__plexor_search",
-                                   "wrap__read_evaluation_log", "wrap__plexor_parallel_search",
-                                   "wrap__plexor_worker"))
+                                   "wrap__make_plexor_wrappers"))
   expect_identical(vapply(calls, function(r) r$numParameters, integer(1), USE.NAMES = FALSE),
-                   c(15L, 0L, 2L, 9L, 1L, 3L, 6L))
+                   c(15L, 0L, 2L))
   expect_length(routines$.C, 0)
   expect_length(routines$.Fortran, 0)
   expect_length(routines$.External, 0)
