@@ -55,7 +55,7 @@ cluster_engine <- function(cluster) {
             pending <<- length(jobs)
             on.exit(pending <<- NULL)
             answers <- tryCatch(
-                parallel::clusterApplyLB(cluster, jobs, run_worker_job),
+                parallel::clusterApplyLB(cluster, jobs, worker_job_entry),
                 error = function(e) fail(e, "a job"))
             for (i in seq_along(answers)) collect(i, answers[[i]])
         },
@@ -108,7 +108,7 @@ mirai_engine <- function() {
     fill <- function() {
         while (next_job <= length(jobs) && length(sent) < size) {
             sent[[as.character(next_job)]] <<- mirai::mirai(
-                run(job), .args = list(run = run_worker_job, job = jobs[[next_job]]))
+                run(job), .args = list(run = worker_job_entry, job = jobs[[next_job]]))
             next_job <<- next_job + 1L
         }
     }
@@ -187,6 +187,15 @@ mirai_engine <- function() {
             sprintf("the %d running %s", count, if (count == 1L) "job" else "jobs")
         })
 }
+
+# What travels with every job to name the function that runs it: a few
+# hundred bytes. The function itself is over 4 kB, which a socket sends in
+# two writes, and the second waits for the worker's delayed acknowledgement
+# (some 40 ms a job).
+worker_job_entry <- function(job) {
+    get("run_worker_job", envir = asNamespace("plexor"))(job)
+}
+environment(worker_job_entry) <- baseenv()
 
 worker_died <- function(message) {
     stop(structure(class = c("plexor_worker_died", "plexor_cluster_error",
