@@ -122,8 +122,9 @@ test_that("a killed session has logged every job read, in order, and its log res
   expect_lt(nrow(logged), reference$counts)
   expect_identical(unname(as.matrix(logged[, -1L])),
                    unname(as.matrix(reference$evaluations[seq_len(nrow(logged)), -1L])))
+  # Without the pause, fn gives the same values: the resume says so.
   resumed <- plexor(function(x) sum((x - 0.2)^2), c(-1, -1, -1), c(1, 1, 1),
-                    control = control(log = path, resume = TRUE))
+                    control = control(log = path, resume = "force"))
   for (field in c("par", "value", "counts", "iterations", "termination", "history")) {
     expect_identical(resumed[[field]], reference[[field]], label = field)
   }
