@@ -18,7 +18,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
-                           stagnation = 1e-4, polish = FALSE,
+                           stagnation = NULL, polish = FALSE,
                            polish_evaluations = NULL,
                            parallel = FALSE, cluster = NULL, globals = NULL,
                            packages = NULL) {
@@ -45,7 +45,9 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
         nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
         restarts = as_restarts(restarts),
-        stagnation = as_number(stagnation, "stagnation", minimum = 0),
+        stagnation = if (!is.null(stagnation)) {
+            as_number(stagnation, "stagnation", minimum = 0)
+        },
         polish = as_polish(polish),
         polish_evaluations = as_optional_count(polish_evaluations,
                                                "polish_evaluations", 1),
@@ -278,6 +280,15 @@ polish_when <- function(control) {
     control$polish %||% "none"
 }
 
+# The stagnation rule's tolerance; NULL: 1e-4 with a polish, off without.
+# Measured with restarts = Inf: without the polish the rule ends searches of
+# Rastrigin's functions that were still contracting (9 of 14 problems solved
+# in all 30 runs against 11 without it); with the polish those are
+# recovered, and the rule restarts populations that never contract.
+stagnation_tolerance <- function(control) {
+    control$stagnation %||% if (polish_when(control) == "none") 0 else 1e-4
+}
+
 # What the library composes around the search: list(restarts, stagnation,
 # polish, polish_evaluations); a plain number of restarts when there is
 # nothing else, as for a single search.
@@ -286,7 +297,7 @@ search_strategy <- function(control) {
     if (control$restarts == 0 && polish == "none") {
         return(control$restarts)
     }
-    list(control$restarts, control$stagnation, polish,
+    list(control$restarts, stagnation_tolerance(control), polish,
          control$polish_evaluations %||% 0L)
 }
 
@@ -295,7 +306,7 @@ search_strategy <- function(control) {
 # before.
 strategy_log_settings <- function(control) {
     polish <- polish_when(control)
-    c(if (control$restarts > 0) c(stagnation = sprintf("%.17g", control$stagnation)),
+    c(if (control$restarts > 0) c(stagnation = sprintf("%.17g", stagnation_tolerance(control))),
       if (polish != "none") c(polish = polish,
                               polish_evaluations = format(control$polish_evaluations %||% "default")))
 }

@@ -290,7 +290,7 @@ termination_text <- function(termination, control) {
             format(control$parameter_epsilon)),
         stagnation = sprintf(
             "the best value stopped improving (by less than %s over %d loops)",
-            format_fraction(control$stagnation), control$kstop),
+            format_fraction(stagnation_tolerance(control)), 9L),
         interrupted = "interrupted by the user; the best point so far",
         failed = "`fn` failed; the best point before the failure",
         termination)

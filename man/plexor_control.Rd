@@ -15,7 +15,7 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                fnscale = 1, trace = NULL, report_every = NULL, log = NULL,
                resume = FALSE, keep_evaluations = FALSE,
                nonfinite = c("stop", "worst"), restarts = 0,
-               stagnation = 1e-4, polish = FALSE, polish_evaluations = NULL,
+               stagnation = NULL, polish = FALSE, polish_evaluations = NULL,
                parallel = FALSE, cluster = NULL, globals = NULL,
                packages = NULL)
 
@@ -109,7 +109,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     changed by less than this fraction over the last 9 loops ends as
     stagnant (\code{termination} \code{"stagnation"}) and is restarted like
     a converged one; a finite number of at least 0, \code{0} turning the
-    rule off. It applies only while the objective test is off
+    rule off. \code{NULL}, the default: \code{1e-4} with a \code{polish},
+    \code{0} without one. It applies only while the objective test is off
     (\code{pcento = 0}) and a restart may follow; without restarts it does
     nothing. See Stagnation and polish below.}
   \item{polish}{a local refinement of the best point, on part of the budget:
@@ -281,8 +282,12 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   without it (\code{stagnation = 0}): every problem solved in every run
   either way; the rule makes Rastrigin 10 slower (median 49188 against
   11139 evaluations, the final polish finishing it) and Rastrigin 5 (9162
-  against 6133), and Shubert 2 faster (932 against 9766). It stays on for
-  the populations that never contract, which only it can restart.
+  against 6133), and Shubert 2 faster (932 against 9766). It is on with a
+  polish, for the populations that never contract, which only it can
+  restart. Without a polish it is off by default: on 30 seeds,
+  \code{restarts = Inf} with the rule solved 9 of the 14 problems in every
+  run (Rastrigin 5: 10/30, Rastrigin 10: 5/30, Ackley 10: 14/30, Shekel 5:
+  27/30), against 11 without it.
 
   \emph{Restart schedule.} Alternating populations (BIPOP: after each large
   restart, searches of \code{complexes} complexes until they have spent as

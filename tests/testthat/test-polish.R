@@ -83,15 +83,19 @@ test_that("a polished run is resumed from its log exactly, and runs alike on a c
 
 test_that("with restarts, a search whose best value stalls ends for the next one", {
   control <- function(...) {
-    plexor_control(seed = 2, max_evaluations = 3000, restarts = Inf, polish = "none", ...)
+    plexor_control(seed = 2, max_evaluations = 3000, restarts = Inf, ...)
   }
-  stalled <- plexor(flat_floor, c(-3, -3), c(7, 7), control = control())
+  stalled <- plexor(flat_floor, c(-3, -3), c(7, 7), control = control(stagnation = 1e-4))
   expect_gte(stalled$restarts, 2L)
   expect_identical(stalled$counts, 3000L)
   # Without the rule the first search never converges and spends the budget.
   unruled <- plexor(flat_floor, c(-3, -3), c(7, 7), control = control(stagnation = 0))
   expect_identical(unruled$restarts, 0L)
   expect_identical(unruled$termination, "max_evaluations")
+  # It is on by default with a polish, off without one.
+  expect_identical(plexor(flat_floor, c(-3, -3), c(7, 7), control = control())$restarts, 0L)
+  polished <- plexor(flat_floor, c(-3, -3), c(7, 7), control = control(polish = TRUE))
+  expect_gte(polished$restarts, 2L)
   # Without restarts the rule does nothing.
   single <- plexor(flat_floor, c(-3, -3), c(7, 7),
                    control = plexor_control(seed = 2, max_evaluations = 3000))
