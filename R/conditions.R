@@ -22,10 +22,15 @@ plexor_error <- function(raw, bounds, result, control) {
     x <- raw$x
     names(x) <- bounds$names
     parent <- raw$condition
+    # The cluster failed, not fn: its own classes and message come first.
+    cluster <- inherits(parent, "plexor_cluster_error")
     structure(
-        class = c("plexor_error", own_classes(parent), "error", "condition"),
-        list(message = paste0(failure_message(raw, x), resume_hint(control),
-                              last_error_hint()),
+        class = unique(c(if (cluster) setdiff(class(parent), c("error", "condition")),
+                         "plexor_error", if (!cluster) own_classes(parent),
+                         "error", "condition")),
+        list(message = paste0(if (cluster) cluster_failure_message(raw, result)
+                              else failure_message(raw, x),
+                              resume_hint(control), last_error_hint()),
              call = NULL,
              evaluation = raw$evaluation, x = x, value = unusable_value(raw),
              parent = parent, result = result))
@@ -57,8 +62,9 @@ failure_message <- function(raw, x) {
         return(sprintf("the search stopped %s: %s", at, raw$log_error))
     }
     if (!is.null(raw$condition)) {
-        return(sprintf("`fn` failed %s: %s", at,
-                       conditionMessage(raw$condition)))
+        return(sprintf("`fn` failed %s: %s%s", at,
+                       conditionMessage(raw$condition),
+                       worker_hint(raw$condition)))
     }
     if (!is.list(raw$value)) {
         # fn's value was a finite number that overflowed when divided by

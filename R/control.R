@@ -20,7 +20,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            nonfinite = c("stop", "worst"), restarts = 0,
                            stagnation = NULL, polish = FALSE,
                            polish_evaluations = NULL,
-                           parallel = FALSE, cluster = NULL) {
+                           parallel = FALSE, cluster = NULL, globals = NULL,
+                           packages = NULL) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -51,7 +52,9 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         polish_evaluations = as_optional_count(polish_evaluations,
                                                "polish_evaluations", 1),
         parallel = as_flag(parallel, "parallel"),
-        cluster = as_cluster(cluster, isTRUE(parallel))
+        cluster = as_cluster(cluster, isTRUE(parallel)),
+        globals = as_globals(globals),
+        packages = as_packages(packages)
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)

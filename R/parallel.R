@@ -9,22 +9,26 @@
 run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
     arguments <- search_arguments(fn, bounds, control, seed)
     worst <- identical(control$nonfinite, "worst")
-    cluster <- control$cluster
-    dispatch <- NULL
-    workers <- 1L
-    if (!is.null(cluster)) {
-        # `...` is forced here and sent once to each worker, with fn.
-        dots <- eval(quote(list(...)), frame)
-        start_workers(cluster, list(arguments = arguments, dots = dots,
-                                    names = bounds$names,
-                                    fnscale = control$fnscale,
-                                    nonfinite_worst = worst))
-        on.exit(end_workers(cluster), add = TRUE)
-        dispatch <- function(jobs) run_jobs(cluster, jobs)
-        workers <- length(cluster)
-    }
     progress <- search_progress(control)
     on.exit(progress$done(), add = TRUE)
+    dispatch <- NULL
+    workers <- 1L
+    if (!is.null(control$cluster)) {
+        engine <- if (identical(control$cluster, "mirai")) mirai_engine()
+                  else cluster_engine(control$cluster)
+        dispatcher <- new_dispatcher(engine, progress)
+        # Set up first, so that it runs however the start-up ends.
+        on.exit(end_workers(engine, dispatcher), add = TRUE)
+        # `...` is forced here and sent once to each worker, with fn.
+        start_workers(engine, dispatcher, list(
+            arguments = arguments, dots = eval(quote(list(...)), frame),
+            names = bounds$names, fnscale = control$fnscale,
+            nonfinite_worst = worst,
+            globals = worker_globals(control$globals, fn),
+            packages = control$packages))
+        dispatch <- dispatcher$dispatch
+        workers <- engine$size
+    }
     options <- list(frame, bounds$names, control$fnscale, dispatch, workers,
                     progress$reporter, progress$report_every, 0.5, worst,
                     search_strategy(control))
@@ -33,10 +37,32 @@ run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
                               options, record)),
         error = function(e) stop(conditionMessage(e), call. = FALSE))
     if (isTRUE(raw$cluster_stopped) && identical(raw$status, "failed") &&
-        inherits(raw$condition, "error")) {
+        inherits(raw$condition, "error") &&
+        !inherits(raw$condition, "plexor_cluster_error")) {
         raw$log_error <- conditionMessage(raw$condition)
     }
     raw
+}
+
+# A search that its cluster ended: what failed, then the work kept.
+cluster_failure_message <- function(raw, result) {
+    sprintf(paste0("%s; the search stopped after %d evaluations, and the ",
+                   "error's `result` holds the best point of them"),
+            conditionMessage(raw$condition), result$counts)
+}
+
+# fn failed on a worker for want of something this session has: what to do.
+worker_hint <- function(condition) {
+    missing <- paste0("could not find function|object '.*' not found|",
+                      "there is no package called|no applicable method")
+    if (!isTRUE(attr(condition, "plexor_on_worker")) ||
+        !grepl(missing, conditionMessage(condition))) {
+        return("")
+    }
+    paste0("\n`fn` ran on a worker of the cluster, another R process: the ",
+           "objects and packages it uses must be there too. Pass them with ",
+           "plexor_control(globals = c(\"name\", ...), packages = ",
+           "c(\"pkg\", ...)), or put them in `fn`'s own environment")
 }
 
 search_arguments <- function(fn, bounds, control, seed) {
@@ -47,147 +73,68 @@ search_arguments <- function(fn, bounds, control, seed) {
          !is.null(bounds$x0), bounds$x0, control$parameter_epsilon)
 }
 
-# ---- the workers --------------------------------------------------------
+# ---- the workers' life ----------------------------------------------------
 
-# What a worker keeps between the jobs of one search: fn, the search's
-# arguments, a frame that holds `...`, the names and fnscale.
-worker_state <- new.env(parent = emptyenv())
-
-# Makes the package loadable on every worker (a PSOCK worker does not know
-# the library paths of this session unless told) and sends the search once.
-start_workers <- function(cluster, search) {
-    # Runs before the worker has loaded plexor, so it must not need it.
-    load_plexor <- function(paths) {
-        .libPaths(unique(c(paths, .libPaths())))
-        loadNamespace("plexor")
-        TRUE
-    }
-    environment(load_plexor) <- baseenv()
-    cluster_call(cluster, load_plexor, .libPaths())
-    cluster_call(cluster, begin_worker_search, search)
-    invisible()
-}
-
-# Ends the search on the workers; a worker that went away is left alone.
-end_workers <- function(cluster) {
-    try(cluster_call(cluster, end_worker_search), silent = TRUE)
-    invisible()
-}
-
-cluster_call <- function(cluster, fun, ...) {
-    tryCatch(parallel::clusterCall(cluster, fun, ...), error = function(e) {
-        cluster_error(sprintf("the cluster could not start the search: %s",
-                              conditionMessage(e)))
+# Loads plexor on every worker and sends the search once. An interrupt here
+# waits for the workers' answers like one during the search.
+start_workers <- function(engine, dispatcher, search) {
+    force(search)  # its own errors are not the cluster's
+    dispatcher$guard(function() {
+        engine$call_all(load_plexor_on_worker,
+                        list(dirname(getNamespaceInfo("plexor", "path")),
+                             .libPaths(),
+                             as.character(getNamespaceVersion("plexor"))),
+                        "loading plexor")
+        engine$call_all(begin_worker_search, list(search), "starting the search")
     })
+    dispatcher$stop_if_interrupted()
+    invisible()
 }
 
-begin_worker_search <- function(search) {
-    frame <- do.call(dots_frame, search$dots, quote = TRUE)
-    worker_state$search <- list(arguments = search$arguments, frame = frame,
-                                names = search$names, fnscale = search$fnscale,
-                                nonfinite_worst = search$nonfinite_worst)
-    TRUE
+# Ends the search on the workers, however it ended: every job sent is waited
+# for, then the workers drop the search. A worker that died is left alone.
+end_workers <- function(engine, dispatcher) {
+    try(dispatcher$finish(), silent = TRUE)
+    if (engine$usable()) {
+        try(dispatcher$guard(function() {
+            engine$call_all(end_worker_search, list(), "ending the search")
+        }), silent = TRUE)
+    }
+    invisible()
 }
 
-end_worker_search <- function() {
-    worker_state$search <- NULL
-    TRUE
-}
-
-dots_frame <- function(...) environment()
-
-# A job of the search, on a worker.
-run_worker_job <- function(job) {
-    search <- worker_state$search
-    if (is.null(search)) {
-        stop("this worker has no plexor search to run jobs for", call. = FALSE)
+# The globals fn needs on the workers: a named list, or names looked up from
+# fn's environment.
+worker_globals <- function(globals, fn) {
+    if (is.null(globals)) return(list())
+    if (is.list(globals)) return(globals)
+    where <- environment(fn) %||% globalenv()
+    found <- vapply(globals, exists, logical(1), envir = where)
+    if (!all(found)) {
+        stop(sprintf("`globals`: %s not found from `fn`'s environment",
+                     paste0("`", globals[!found], "`", collapse = ", ")),
+             call. = FALSE)
     }
-    .Call(wrap__plexor_worker$address, job, search$arguments, search$frame,
-          search$names, search$fnscale, search$nonfinite_worst)
-}
-
-# ---- load-balanced jobs ---------------------------------------------------
-
-# Runs the jobs on the cluster, each on the first worker that is free, and
-# returns their answers in the jobs' order. However this ends (an interrupt,
-# a failing worker), every job sent is waited for before it returns, so that
-# no job is left running and the cluster stays usable.
-run_jobs <- function(cluster, jobs) {
-    send_call <- utils::getFromNamespace("sendCall", "parallel")
-    receive <- utils::getFromNamespace("recvData", "parallel")
-    count <- length(jobs)
-    answers <- vector("list", count)
-    busy <- integer(length(cluster))  # the job each worker runs, 0 when free
-    next_job <- 1L
-    failure <- NULL
-
-    give <- function(node) {
-        send_call(cluster[[node]], run_worker_job, list(jobs[[next_job]]),
-                  tag = next_job)
-        busy[node] <<- next_job
-        next_job <<- next_job + 1L
-    }
-    # Waits for one answer: the wait can be interrupted, the reading cannot,
-    # so an answer is never half read or lost.
-    take <- function() {
-        nodes <- which(busy > 0L)
-        connections <- lapply(cluster[nodes], `[[`, "con")
-        repeat {
-            ready <- socketSelect(connections)
-            if (any(ready)) break
-        }
-        node <- nodes[which.max(ready)]
-        suspendInterrupts({
-            message <- receive(cluster[[node]])
-            job <- busy[node]
-            busy[node] <<- 0L
-            if (isTRUE(message$success)) {
-                answers[job] <<- list(message$value)
-            } else if (is.null(failure)) {
-                failure <<- as.character(message$value)
-            }
-        })
-        node
-    }
-    drain <- function() {
-        while (any(busy > 0L)) take()
-    }
-    on.exit(suspendInterrupts(drain()))
-
-    suspendInterrupts(for (node in seq_len(min(length(cluster), count))) give(node))
-    while (any(busy > 0L)) {
-        node <- take()
-        if (next_job <= count && is.null(failure)) suspendInterrupts(give(node))
-    }
-    if (!is.null(failure)) {
-        cluster_error(sprintf("a worker of the cluster failed: %s",
-                              sub("\n$", "", failure)))
-    }
-    answers
-}
-
-cluster_error <- function(message) {
-    stop(structure(class = c("plexor_cluster_error", "error", "condition"),
-                   list(message = message, call = NULL)))
+    mget(globals, envir = where, inherits = TRUE)
 }
 
 # ---- options ------------------------------------------------------------
 
+# Any cluster of the parallel package's interface; its nodes are the
+# business of the cluster's own methods.
 is_cluster <- function(value) {
-    inherits(value, "cluster") && length(value) >= 1L &&
-        all(vapply(unclass(value), function(node) {
-            is.list(node) && inherits(node[["con"]], "connection")
-        }, logical(1)))
+    inherits(value, "cluster") && length(value) >= 1L
 }
 
 as_cluster <- function(cluster, parallel) {
     if (is.null(cluster)) {
         return(NULL)
     }
-    if (!is_cluster(cluster)) {
+    if (!is_cluster(cluster) && !identical(cluster, "mirai")) {
         stop(sprintf(paste0("`cluster` must be NULL or a cluster made by ",
-                            "parallel::makeCluster() (PSOCK or FORK) or ",
-                            "parallelly::makeClusterPSOCK(), not %s"),
+                            "parallel::makeCluster(), parallelly or ",
+                            "mirai::make_cluster(), or \"mirai\" for the ",
+                            "daemons of mirai::daemons(), not %s"),
                      describe_value(cluster)), call. = FALSE)
     }
     if (!parallel) {
@@ -196,4 +143,29 @@ as_cluster <- function(cluster, parallel) {
                     "gives another result for the same seed"), call. = FALSE)
     }
     cluster
+}
+
+# Objects and packages fn needs on the workers: names or a named list; names
+# of packages.
+as_globals <- function(globals) {
+    if (is.null(globals)) return(NULL)
+    named <- is.list(globals) && length(globals) > 0L &&
+        !is.null(names(globals)) && all(nzchar(names(globals)))
+    if (!(is.character(globals) && !anyNA(globals) && all(nzchar(globals))) &&
+        !named) {
+        stop(sprintf(paste0("`globals` must be NULL, the names of the objects ",
+                            "`fn` uses, or a named list of them, not %s"),
+                     describe_value(globals)), call. = FALSE)
+    }
+    globals
+}
+
+as_packages <- function(packages) {
+    if (is.null(packages)) return(NULL)
+    if (!is.character(packages) || anyNA(packages) || !all(nzchar(packages))) {
+        stop(sprintf(paste0("`packages` must be NULL or the names of the ",
+                            "packages `fn` uses, not %s"),
+                     describe_value(packages)), call. = FALSE)
+    }
+    packages
 }

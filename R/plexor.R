@@ -65,7 +65,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
 search_result <- function(raw, bounds, control, seed, call, prepared) {
     result <- new_plexor_result(raw$result, bounds, control, seed, call)
     # Where the work ran is not part of the result, which stays the same.
-    result$control["cluster"] <- list(NULL)
+    result$control[c("cluster", "globals", "packages")] <- list(NULL)
     if (!is.null(control$log)) {
         # Read back by this path and these settings, wherever R is by then.
         result$log <- normalizePath(control$log, mustWork = FALSE)

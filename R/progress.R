@@ -9,7 +9,8 @@
 
 search_progress <- function(control) {
     none <- list(reporter = NULL, report_every = NULL, done = function() NULL,
-                 around = function(expr) expr)
+                 around = function(expr) expr,
+                 tick_seconds = Inf, advance = function(unread) NULL)
     if (isTRUE(control$trace)) {
         none$reporter <- make_reporter(control)
         none$report_every <- control$report_every %||%
@@ -28,29 +29,50 @@ show_progress_bar <- function() {
 }
 
 # A cli progress bar of the evaluations out of the budget, with the best
-# value, the time elapsed and an estimate of the time left. cli shows it only
-# once the search has run longer than its `cli.progress_show_after` option
-# (2 seconds unless set).
+# value, the time elapsed and an estimate of the time the rest of the budget
+# takes. cli shows it only once the search has run longer than its
+# `cli.progress_show_after` option (2 seconds unless set).
+# The library reports the evaluations it has read; a parallel search's
+# dispatcher adds, every `tick_seconds`, those that workers have returned and
+# the library has not read yet, so that the count follows the workers and
+# the clock runs while jobs do.
 make_progress_bar <- function(control) {
     fnscale <- control$fnscale
+    budget <- control$max_evaluations
     owner <- environment()
+    read <- 0
+    shown <- 0
+    best <- "-"
+    rate <- search_rate()
     bar <- cli::cli_progress_bar(
-        total = control$max_evaluations,
+        total = budget,
         # The numbers first: a narrow console cuts the bar, not them.
         format = paste("plexor {cli::pb_current}/{cli::pb_total} evaluations",
                        "| best {cli::pb_extra$best} | {cli::pb_elapsed}",
-                       "| ETA {cli::pb_eta} {cli::pb_bar}"),
-        extra = list(best = "-"), clear = TRUE, .auto_close = FALSE,
-        .envir = owner)
+                       "| ETA {cli::pb_extra$eta} {cli::pb_bar}"),
+        extra = list(best = best, eta = "?"), clear = TRUE,
+        .auto_close = FALSE, .envir = owner)
+    last <- -Inf
+    show <- function(count, force = FALSE) {
+        shown <<- max(shown, min(count, budget))
+        last <<- proc.time()[["elapsed"]]
+        cli::cli_progress_update(
+            id = bar, set = shown, .envir = owner, force = force,
+            extra = list(best = best, eta = rate(shown, budget)))
+    }
     list(
         reporter = function(progress, ...) {
-            cli::cli_progress_update(
-                id = bar, set = progress[[1L]], .envir = owner,
-                extra = list(best = format_best(reported_best(progress[[2L]],
-                                                              fnscale),
-                                                digits = 6)))
+            read <<- progress[[1L]]
+            best <<- format_best(reported_best(progress[[2L]], fnscale),
+                                 digits = 6)
+            show(read)
         },
         report_every = NULL,
+        tick_seconds = 0.5,
+        # Twice a second while jobs run, whatever cli's own timer says.
+        advance = function(unread) {
+            if (proc.time()[["elapsed"]] - last >= 0.5) show(read + unread, TRUE)
+        },
         done = function() cli::cli_progress_done(id = bar, .envir = owner),
         around = function(expr) {
             withCallingHandlers(expr, message = show_above_bar)
@@ -72,6 +94,31 @@ show_above_bar <- function(condition) {
         cli::cli_verbatim(sub("\n$", "", conditionMessage(condition)))
     }
     invokeRestart("muffleMessage")
+}
+
+# The time the rest of the budget takes at the search's own rate, measured
+# from its first report (replayed evaluations of a resumed search come
+# before it, at no cost); "?" until a second of evaluations is measured.
+search_rate <- function() {
+    first <- NULL
+    function(count, budget) {
+        now <- proc.time()[["elapsed"]]
+        if (is.null(first)) {
+            first <<- c(time = now, count = count)
+            return("?")
+        }
+        seconds <- now - first[["time"]]
+        made <- count - first[["count"]]
+        if (seconds < 1 || made <= 0) return("?")
+        format_seconds((budget - count) * seconds / made)
+    }
+}
+
+format_seconds <- function(seconds) {
+    seconds <- round(seconds)
+    if (seconds < 60) return(sprintf("%ds", seconds))
+    if (seconds < 3600) return(sprintf("%dm %02ds", seconds %/% 60, seconds %% 60))
+    sprintf("%dh %02dm", seconds %/% 3600, (seconds %% 3600) %/% 60)
 }
 
 describe_cluster <- function(cluster) {

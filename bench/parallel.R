@@ -1,4 +1,4 @@
-# Wall time of the parallel search on PSOCK clusters of this machine.
+# Wall time of the parallel search on PSOCK clusters and mirai daemons of this machine.
 # From the package root, against an installed plexor:
 #   R_LIBS=<library> Rscript bench/parallel.R
 # Workers that sleep overlap even on a machine with fewer cores, so the slow
@@ -43,6 +43,76 @@ show <- function(title, table) {
     cat("\n", title, "\n", sep = "")
     print(table, row.names = FALSE, right = FALSE)
 }
+
+# ---- engines: PSOCK workers against mirai daemons --------------------------
+# `Rscript bench/parallel.R engines` runs this part alone. mirai is optional:
+# without it only the PSOCK rows are shown.
+has_mirai <- requireNamespace("mirai", quietly = TRUE)
+
+# Runs body(cluster) with `size` workers of an engine, started before and
+# warmed by a short search.
+with_engine <- function(engine, size, body) {
+    cluster <- if (size == 0L) NULL
+               else if (engine == "psock") parallel::makeCluster(size)
+               else { mirai::daemons(size); "mirai" }
+    on.exit(if (identical(cluster, "mirai")) mirai::daemons(0)
+            else if (!is.null(cluster)) parallel::stopCluster(cluster))
+    search(function(x, ...) sum(x^2), cluster, 8L, 200)
+    body(cluster)
+}
+
+engines <- c("psock", if (has_mirai) "mirai")
+
+# Run times that vary as a log-normal with a coefficient of variation of 0.5
+# and a mean of 20 ms, drawn from the point itself so that every engine and
+# number of workers sees the same times.
+lognormal <- function(x, ...) {
+    sigma <- sqrt(log(1 + 0.5^2))
+    u <- (sum(abs(x)) * 1e6) %% 1
+    Sys.sleep(0.02 * exp(sigma * stats::qnorm(min(max(u, 1e-9), 1 - 1e-9)) - sigma^2 / 2))
+    sum(x^2)
+}
+
+rows <- list()
+free <- function(x, ...) sum(x^2)
+for (engine in engines) {
+    with_engine(engine, 2L, function(cluster) {
+        alone <- timed(search(free, NULL, 4L, 40000))
+        run <- timed(search(free, cluster, 4L, 40000))
+        trips <- run$value$iterations + 1L
+        rows[[length(rows) + 1L]] <<- data.frame(
+            engine = engine, workers = 2L, loops = run$value$iterations,
+            ms_per_loop = round(1000 * run$seconds / trips, 3),
+            round_trip_ms_per_loop = round(1000 * (run$seconds - alone$seconds) / trips, 3))
+    })
+}
+show("fn = sum(x^2); 4 complexes, 40000 evaluations: a loop's round trip (target with mirai: <= 1 ms)",
+     do.call(rbind, rows))
+
+for (model in list(list(name = "fn sleeps 20 ms", fn = slow(0.02)),
+                   list(name = "fn sleeps 20 ms on average, log-normal, CV 0.5", fn = lognormal))) {
+    rows <- list()
+    for (size in c(2L, 4L, 8L)) {
+        base <- timed(search(model$fn, NULL, size, 600))
+        base$value$call <- NULL
+        for (engine in engines) {
+            with_engine(engine, size, function(cluster) {
+                run <- timed(search(model$fn, cluster, size, 600))
+                run$value$call <- NULL
+                rows[[length(rows) + 1L]] <<- data.frame(
+                    engine = engine, workers = size, complexes = size,
+                    seconds_alone = round(base$seconds, 2),
+                    seconds = round(run$seconds, 2),
+                    speedup = round(base$seconds / run$seconds, 2),
+                    efficiency = round(base$seconds / run$seconds / size, 2),
+                    same_outcome = identical(run$value, base$value))
+            })
+        }
+    }
+    show(paste0(model$name, "; n = 4, 600 evaluations, as many complexes as workers"),
+         do.call(rbind, rows))
+}
+if (identical(commandArgs(TRUE), "engines")) quit(save = "no")
 
 # ---- a 20 ms objective: n = 4, 600 evaluations ---------------------------
 rows <- list()

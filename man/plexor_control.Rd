@@ -16,7 +16,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                resume = FALSE, keep_evaluations = FALSE,
                nonfinite = c("stop", "worst"), restarts = 0,
                stagnation = NULL, polish = FALSE, polish_evaluations = NULL,
-               parallel = FALSE, cluster = NULL)
+               parallel = FALSE, cluster = NULL, globals = NULL,
+               packages = NULL)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -130,7 +131,16 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     \code{\link[parallel]{makeCluster}} (PSOCK or FORK) or
     \code{parallelly::makeClusterPSOCK()} runs them on its workers. A
     cluster needs \code{parallel = TRUE}: giving one without it is an error,
-    since the parallel search gives another result for the same seed.}
+    since the parallel search gives another result for the same seed. Any
+    cluster that the \pkg{parallel} package serves is accepted, one made by
+    \code{mirai::make_cluster()} included; \code{"mirai"} runs the jobs on
+    the daemons set up by \code{mirai::daemons()}.}
+  \item{globals}{objects that \code{fn} uses on the workers and that they
+    do not have: \code{NULL} (none), their names (looked up from \code{fn}'s
+    environment) or a named list of them. They are assigned in each worker's
+    global environment for the search, and removed after it.}
+  \item{packages}{names of packages that \code{fn} uses without \code{::}:
+    each worker attaches them, as \code{library()} does, before the search.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
@@ -163,14 +173,19 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
 
   With a cluster, \code{fn} and the \code{...} arguments of
   \code{\link{plexor}} are sent to each worker once per search, the workers
-  load plexor with this session's library paths, and each job, one complex's
-  evolution for one loop, goes to the first free worker, where the library
-  calls \code{fn}. \code{fn} runs in the worker's R process, so it must
-  carry what it needs (see \code{\link[parallel]{clusterExport}}). A failing
-  \code{fn} on a worker ends the search with the same \code{plexor_error}
-  as in this process; an interrupt waits for the jobs that are running,
-  returns the best point of the completed loops, and leaves the cluster
-  ready for the next search. Evaluations are logged in the search's order
+  load plexor from the library this session loaded it from, and each job,
+  one complex's evolution for one loop, goes to the first free worker, where
+  the library calls \code{fn}. \code{fn} runs in the worker's R process, so
+  it must carry what it needs, or be given it by \code{globals} and
+  \code{packages}; its warnings are raised again here, in the search's
+  order. A failing \code{fn} on a worker ends the search with the same
+  \code{plexor_error} as in this process; a worker that dies ends it with a
+  \code{plexor_worker_died} error that carries the work done. A first
+  interrupt says that it waits for the jobs that are running, waits for them
+  and returns the best point so far; a second one ends the wait: mirai's
+  running jobs are cancelled, and a \pkg{parallel} cluster's workers are
+  stopped, with a message, since their answers could no longer be read in
+  step. Evaluations are logged in the search's order
   (the initial population, then each loop's complexes in turn); a log
   records whether it was written by the parallel search, and is resumed
   only by the same kind of search.

@@ -116,15 +116,16 @@ public:
                              encode_points_job(points, j * size,
                                                std::min(points.size(), (j + 1) * size))
                                  .get());
-        std::optional<Held> answers = dispatched(jobs.get(), jobs_count);
-        if (!answers) return StopRequest{};
+        if (!started(jobs.get())) return StopRequest{};
         std::vector<double> values;
         values.reserve(points.size());
         std::vector<double> raw;
         for (std::size_t j = 0; j < jobs_count; ++j) {
+            std::optional<Held> answer = answered(j);
+            if (!answer) return StopRequest{};
             SEXP condition = R_NilValue;
             SEXP unusable = R_NilValue;
-            if (!decode_points_answer(VECTOR_ELT(answers->get(), j), raw, condition, unusable))
+            if (!decode_points_answer(answer->get(), raw, condition, unusable))
                 throw InternalFault("plexor: a worker's answer is malformed");
             const std::size_t first = j * size;
             const std::size_t expected = std::min(points.size(), first + size) - first;
@@ -153,14 +154,14 @@ public:
         Held jobs = new_vector(VECSXP, tasks.size());
         for (std::size_t k = 0; k < tasks.size(); ++k)
             set_list_element(jobs.get(), k, encode_task_job(tasks[k]).get());
-        std::optional<Held> answers = dispatched(jobs.get(), tasks.size());
-        if (!answers) return StopRequest{};
+        if (!started(jobs.get())) return StopRequest{};
         std::vector<ComplexTaskResult> results;
         results.reserve(tasks.size());
         for (std::size_t k = 0; k < tasks.size(); ++k) {
+            std::optional<Held> wire = answered(k);
+            if (!wire) return StopRequest{};
             TaskAnswer answer;
-            if (!decode_task_answer(VECTOR_ELT(answers->get(), k), n, config.points_per_complex,
-                                    answer) ||
+            if (!decode_task_answer(wire->get(), n, config.points_per_complex, answer) ||
                 answer.values.size() > tasks[k].budget)
                 throw InternalFault("plexor: a worker's answer is malformed");
             ComplexTaskResult& result = answer.result;
@@ -189,16 +190,22 @@ public:
     }
 
 private:
-    std::optional<Held> dispatched(SEXP jobs, std::size_t count) {
-        std::optional<Held> answers = dispatch_(jobs);
-        if (!answers) {
-            run_.cluster_stopped = true;
-            return std::nullopt;
-        }
-        if (TYPEOF(answers->get()) != VECSXP ||
-            static_cast<std::size_t>(Rf_xlength(answers->get())) != count)
-            throw InternalFault("plexor: the cluster's answers are malformed");
-        return answers;
+    // The dispatcher is called with the list of a batch's or loop's jobs to
+    // start them, then with each job's number in turn for its answer, so that
+    // a job's evaluations pass through the stack (and into the log) as soon
+    // as it and every earlier job are in. A jump out of the dispatcher (an
+    // interrupt, a dead worker) stops the search.
+    bool started(SEXP jobs) {
+        if (dispatch_(jobs)) return true;
+        run_.cluster_stopped = true;
+        return false;
+    }
+
+    std::optional<Held> answered(std::size_t job) {
+        Held number = new_integer(static_cast<int>(job + 1));
+        std::optional<Held> answer = dispatch_(number.get());
+        if (!answer) run_.cluster_stopped = true;
+        return answer;
     }
 
     // The failing evaluation came from a worker when fn's own value there was

@@ -45,3 +45,15 @@ if ! Rscript -e 'quit(status = !requireNamespace("airGR", quietly = TRUE))' >/de
     echo "install-deps: installing airGR from CRAN"
     Rscript -e 'install.packages("airGR")'
 fi
+
+# mirai, for the parallel search on mirai daemons (optional for users, tested
+# here): Debian's package where it has one, else from CRAN.
+if ! Rscript -e 'quit(status = !requireNamespace("mirai", quietly = TRUE))' >/dev/null 2>&1; then
+    if apt-cache policy r-cran-mirai 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+        echo "install-deps: installing r-cran-mirai"
+        apt-get install -y -qq --no-install-recommends r-cran-mirai >/dev/null
+    else
+        echo "install-deps: installing mirai from CRAN"
+        Rscript -e 'install.packages("mirai")'
+    fi
+fi

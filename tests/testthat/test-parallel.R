@@ -36,9 +36,13 @@ test_that("the outcome for a seed is identical with no cluster, 2 or 4 PSOCK wor
   Sys.unsetenv(names(saved))
   two <- tryCatch(new_cluster(2), finally = do.call(Sys.setenv, as.list(saved[!is.na(saved)])))
   on.exit(parallel::stopCluster(two), add = TRUE)
-  four <- new_cluster(4)
-  on.exit(parallel::stopCluster(four), add = TRUE)
-  clusters <- list(two = two, four = four)
+  clusters <- list(two = two)
+  # A CRAN check allows 2 worker processes; the normal suite runs 4.
+  if (!nzchar(Sys.getenv("_R_CHECK_LIMIT_CORES_"))) {
+    four <- new_cluster(4)
+    on.exit(parallel::stopCluster(four), add = TRUE)
+    clusters$four <- four
+  }
   if (.Platform$OS.type == "unix") {
     fork <- new_cluster(2, "FORK")
     on.exit(parallel::stopCluster(fork), add = TRUE)

@@ -1,0 +1,209 @@
+# The engines that run a parallel search's jobs, each through its own public
+# interface only:
+# - any cluster that the `parallel` package serves (PSOCK, FORK,
+#   parallelly's, mirai::make_cluster()): a batch or loop is one
+#   clusterApplyLB() call, which hands each job to the first free worker and
+#   returns when all are in; parallel offers no call that returns answers
+#   one by one;
+# - mirai daemons set up by the user (cluster = "mirai"): jobs are mirai
+#   tasks, sent as daemons free up and read as they resolve.
+# An engine is a list of functions:
+#   size                    the number of workers
+#   call_all(fun, args)     fun(args) on every worker, waited for; a list
+#   submit(jobs, collect)   starts the jobs; collect(i, value) takes answers
+#   wait(seconds)           collects what resolves within `seconds` (Inf:
+#                           at least one answer)
+#   outstanding()           the number of jobs sent and not yet collected
+#   abandon()               gives up the outstanding jobs; returns what the
+#                           user must know, or NULL
+#   usable()                FALSE once the engine stopped its workers
+# A failure of the engine itself (a dead worker, a stopped cluster) is an
+# error of class plexor_worker_died; an R error on a worker outside fn is a
+# plexor_cluster_error. fn's own failures travel in the answers.
+
+cluster_engine <- function(cluster) {
+    stopped <- FALSE
+    pending <- NULL
+    # parallel's calls report errors raised on the workers as these.
+    remote <- "nodes? produced (an )?errors?"
+    fail <- function(e, what) {
+        text <- conditionMessage(e)
+        if (grepl(remote, text)) {
+            cluster_error(sprintf("%s failed on a worker: %s", what, text))
+        }
+        # The cluster is out of step (answers of other workers may be
+        # waiting unread): its workers are stopped, so nothing reads them.
+        stop_workers()
+        worker_died(sprintf(paste0(
+            "a worker of the cluster died or cannot be reached (%s); plexor ",
+            "stopped the cluster's workers, as answers of the others could ",
+            "not be read in step: make a new cluster"), sub("\n$", "", text)))
+    }
+    stop_workers <- function() {
+        if (!stopped) {
+            stopped <<- TRUE
+            try(parallel::stopCluster(cluster), silent = TRUE)
+        }
+    }
+    list(
+        size = length(cluster),
+        call_all = function(fun, args, what) {
+            tryCatch(do.call(parallel::clusterCall, c(list(cluster, fun), args)),
+                     error = function(e) fail(e, what))
+        },
+        submit = function(jobs, collect) {
+            pending <<- length(jobs)
+            on.exit(pending <<- NULL)
+            answers <- tryCatch(
+                parallel::clusterApplyLB(cluster, jobs, worker_job_entry),
+                error = function(e) fail(e, "a job"))
+            for (i in seq_along(answers)) collect(i, answers[[i]])
+        },
+        wait = function(seconds) invisible(),
+        outstanding = function() if (is.null(pending)) 0L else pending,
+        abandon = function() {
+            stop_workers()
+            sprintf(paste0("plexor stopped the cluster's %d workers, whose ",
+                           "jobs it no longer waits for: make a new cluster ",
+                           "for the next search"), length(cluster))
+        },
+        usable = function() !stopped,
+        running_text = function() {
+            sprintf("the jobs of this loop that the cluster's %d %s running",
+                    length(cluster),
+                    if (length(cluster) == 1L) "worker is" else "workers are")
+        })
+}
+
+mirai_engine <- function() {
+    if (!requireNamespace("mirai", quietly = TRUE)) {
+        stop("`cluster = \"mirai\"` needs the mirai package: ",
+             "install.packages(\"mirai\")", call. = FALSE)
+    }
+    if (!mirai::daemons_set()) {
+        stop("`cluster = \"mirai\"` runs the jobs on mirai daemons, and none ",
+             "are set: start them first, e.g. mirai::daemons(4)", call. = FALSE)
+    }
+    size <- max(1L, as.integer(mirai::status()$connections))
+    jobs <- list()
+    sent <- list()  # the mirai of each job sent and not yet collected
+    next_job <- 1L
+    take <- NULL
+    result_of <- function(task, what) {
+        value <- task$data
+        if (inherits(value, "miraiError")) {
+            cluster_error(sprintf("%s failed on a mirai daemon: %s", what,
+                                  sub("\n$", "", conditionMessage(value))))
+        }
+        if (mirai::is_error_value(value)) {
+            worker_died(sprintf(paste0(
+                "a worker of the cluster died or cannot be reached: the mirai ",
+                "daemon running %s answered \"%s\""), what,
+                sub("\n$", "", format(value))))
+        }
+        value
+    }
+    # Keeps every daemon busy and no more, so that the jobs that are sent
+    # are the jobs that run.
+    fill <- function() {
+        while (next_job <= length(jobs) && length(sent) < size) {
+            sent[[as.character(next_job)]] <<- mirai::mirai(
+                run(job), .args = list(run = worker_job_entry, job = jobs[[next_job]]))
+            next_job <<- next_job + 1L
+        }
+    }
+    list(
+        size = size,
+        call_all = function(fun, args, what) {
+            # The daemons connected now: one that died is not waited for.
+            connected <- mirai::status()$connections
+            if (connected == 0L && !identical(what, "loading plexor")) {
+                return(list())
+            }
+            tasks <- mirai::everywhere(
+                do.call(fun, args), .args = list(fun = fun, args = args),
+                .min = max(1L, connected))
+            lapply(mirai::collect_mirai(tasks), function(value) {
+                result_of(list(data = value), what)
+            })
+        },
+        submit = function(new_jobs, collect) {
+            jobs <<- new_jobs
+            next_job <<- 1L
+            take <<- collect
+            fill()
+        },
+        wait = function(seconds) {
+            if (length(sent) == 0L) return(invisible())
+            # race_mirai() has no time limit, which the progress bar's clock
+            # needs, nor notices that no daemon is left to run a job.
+            pause <- 5e-5
+            started <- proc.time()[["elapsed"]]
+            checked <- started
+            while (all(vapply(sent, mirai::unresolved, logical(1)))) {
+                now <- proc.time()[["elapsed"]]
+                if (now - started >= seconds) return(invisible())
+                if (now - checked >= 1) {
+                    checked <- now
+                    # A job is lost when no daemon is left to run it, or
+                    # when mirai counts no job as queued or running.
+                    state <- mirai::status()
+                    queued <- sum(state$mirai[c("awaiting", "executing")], na.rm = TRUE)
+                    if (state$connections == 0L || queued == 0L) {
+                        lapply(sent, mirai::stop_mirai)
+                        sent <<- list()
+                        worker_died(paste0(
+                            "a worker of the cluster died or cannot be reached: ",
+                            "mirai has no daemon left to run the search's ",
+                            "jobs, or lost them; they were cancelled"))
+                    }
+                }
+                Sys.sleep(pause)
+                pause <- min(2 * pause, 0.001)
+            }
+            done <- names(sent)[!vapply(sent, mirai::unresolved, logical(1))]
+            for (name in done) {
+                task <- sent[[name]]
+                sent[[name]] <<- NULL
+                take(as.integer(name), result_of(task, "a job"))
+            }
+            fill()
+        },
+        outstanding = function() length(sent) + max(0L, length(jobs) - next_job + 1L),
+        # After an interrupt: the jobs not yet sent never will be.
+        hold = function() jobs <<- jobs[seq_len(next_job - 1L)],
+        abandon = function() {
+            count <- length(sent)
+            lapply(sent, mirai::stop_mirai)
+            sent <<- list()
+            jobs <<- list()
+            if (count == 0L) return(NULL)
+            sprintf("plexor cancelled the %d running %s", count,
+                    if (count == 1L) "job" else "jobs")
+        },
+        usable = function() TRUE,
+        running_text = function() {
+            count <- length(sent)
+            sprintf("the %d running %s", count, if (count == 1L) "job" else "jobs")
+        })
+}
+
+# What travels with every job to name the function that runs it: a few
+# hundred bytes. The function itself is over 4 kB, which a socket sends in
+# two writes, and the second waits for the worker's delayed acknowledgement
+# (some 40 ms a job).
+worker_job_entry <- function(job) {
+    get("run_worker_job", envir = asNamespace("plexor"))(job)
+}
+environment(worker_job_entry) <- baseenv()
+
+worker_died <- function(message) {
+    stop(structure(class = c("plexor_worker_died", "plexor_cluster_error",
+                             "error", "condition"),
+                   list(message = message, call = NULL)))
+}
+
+cluster_error <- function(message) {
+    stop(structure(class = c("plexor_cluster_error", "error", "condition"),
+                   list(message = message, call = NULL)))
+}

@@ -1,0 +1,81 @@
+# The workers' side of a parallel search, whatever the engine: loading
+# plexor, receiving the search once, running its jobs.
+
+# What a worker keeps between the jobs of one search: fn, the search's
+# arguments, a frame that holds `...`, the names and fnscale.
+worker_state <- new.env(parent = emptyenv())
+
+# Loads plexor on a worker from the library this session loaded it from, so
+# that no other installed version answers; a worker that has no such
+# directory (another machine) looks in this session's library paths, then
+# in its own. Runs before the worker has loaded plexor, so it must not need
+# it: its environment is base.
+load_plexor_on_worker <- function(library, paths, version) {
+    loaded <- isNamespaceLoaded("plexor")
+    if (!loaded) {
+        if (dir.exists(file.path(library, "plexor"))) {
+            loadNamespace("plexor", lib.loc = library)
+        } else {
+            .libPaths(unique(c(paths, .libPaths())))
+            loadNamespace("plexor")
+        }
+    }
+    found <- as.character(getNamespaceVersion("plexor"))
+    if (!identical(found, version)) {
+        stop(sprintf(paste0("the worker has plexor %s loaded, this session %s: ",
+                            "start the cluster's workers anew"), found, version),
+             call. = FALSE)
+    }
+    TRUE
+}
+environment(load_plexor_on_worker) <- baseenv()
+
+# The search, once per worker: the packages fn needs are attached and the
+# globals it uses assigned in the worker's global environment, where a
+# function defined at the top level of a script looks for them.
+begin_worker_search <- function(search) {
+    for (package in search$packages) {
+        if (!paste0("package:", package) %in% search()) {
+            suppressPackageStartupMessages(
+                attachNamespace(loadNamespace(package)))
+        }
+    }
+    end_worker_search()
+    list2env(search$globals, envir = globalenv())
+    worker_state$globals <- names(search$globals)
+    frame <- do.call(dots_frame, search$dots, quote = TRUE)
+    worker_state$search <- list(arguments = search$arguments, frame = frame,
+                                names = search$names, fnscale = search$fnscale,
+                                nonfinite_worst = search$nonfinite_worst)
+    TRUE
+}
+
+# The worker keeps nothing of the search (the packages stay attached).
+end_worker_search <- function() {
+    rm(list = intersect(worker_state$globals, ls(globalenv(), all.names = TRUE)),
+       envir = globalenv())
+    worker_state$globals <- NULL
+    worker_state$search <- NULL
+    TRUE
+}
+
+dots_frame <- function(...) environment()
+
+# A job of the search, on a worker: list(answer, warnings), the warnings that
+# fn raised, in order, for this session to raise again as it reads the job.
+run_worker_job <- function(job) {
+    search <- worker_state$search
+    if (is.null(search)) {
+        stop("this worker has no plexor search to run jobs for (it joined ",
+             "after the search had started, or was restarted)", call. = FALSE)
+    }
+    warnings <- list()
+    answer <- withCallingHandlers(
+        .Call(wrap__plexor_worker$address, job, search$arguments, search$frame,
+              search$names, search$fnscale, search$nonfinite_worst),
+        warning = function(w) {
+            warnings[[length(warnings) + 1L]] <<- w
+            invokeRestart("muffleWarning")
+        })
+    list(answer, warnings)
+}

@@ -1,0 +1,151 @@
+# The engines of the parallel search: mirai daemons, a cluster made by
+# mirai::make_cluster(), and what each gives back: the same outcome, fn's
+# warnings in the search's order, a log written job by job.
+
+skip_without_mirai <- function() {
+  skip_if_not_installed("mirai")
+  skip_if_valgrind()
+}
+
+with_daemons <- function(count, code) {
+  mirai::daemons(count)
+  on.exit(mirai::daemons(0))
+  code
+}
+
+wavy <- function(p, centre) sum((p - centre)^2) + 0.2 * sum(cos(5 * p))
+
+search_on <- function(cluster, fn = wavy, ...) {
+  result <- plexor(fn, c(a = -2, b = -2, c = -2), c(2, 2, 2), centre = 0.3,
+                   control = plexor_control(seed = 11, max_evaluations = 500, complexes = 4,
+                                            parallel = TRUE, cluster = cluster,
+                                            keep_evaluations = TRUE, ...))
+  result$call <- NULL
+  result
+}
+
+test_that("mirai daemons and a mirai cluster give the outcome of the search in this process", {
+  skip_without_mirai()
+  reference <- search_on(NULL)
+  # One daemon, then two (as many as a CRAN check allows).
+  for (count in 1:2) {
+    with_daemons(count, {
+      expect_identical(search_on("mirai"), reference, label = sprintf("%d daemons", count))
+      # Workers keep nothing of a search.
+      left <- mirai::collect_mirai(mirai::everywhere(plexor:::worker_state$search))
+      expect_true(all(vapply(left, is.null, logical(1))))
+    })
+  }
+  cluster <- mirai::make_cluster(2)
+  on.exit(parallel::stopCluster(cluster))
+  expect_identical(search_on(cluster), reference)
+})
+
+test_that("fn's warnings on workers are raised here in the search's order", {
+  skip_without_mirai()
+  noisy <- function(x) {
+    if (x[[1L]] > 1.2) warning(sprintf("high a = %.4f", x[[1L]]), call. = FALSE)
+    sum(x^2)
+  }
+  warned <- function(cluster) {
+    seen <- character()
+    withCallingHandlers(
+      plexor(noisy, c(-2, -2), c(2, 2),
+             control = plexor_control(seed = 1, max_evaluations = 200, parallel = TRUE,
+                                      cluster = cluster)),
+      warning = function(w) {
+        seen <<- c(seen, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })
+    seen
+  }
+  here <- warned(NULL)
+  expect_gt(length(here), 3L)
+  with_daemons(2, expect_identical(warned("mirai"), here))
+  cluster <- parallel::makeCluster(2)
+  on.exit(parallel::stopCluster(cluster))
+  expect_identical(warned(cluster), here)
+})
+
+test_that("cluster = \"mirai\" without daemons or a dead daemon say what is wrong", {
+  skip_without_mirai()
+  expect_error(plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+                      control = plexor_control(parallel = TRUE, cluster = "mirai")),
+               "none are set: start them first, e.g. mirai::daemons(4)", fixed = TRUE)
+  deadly <- function(x) {
+    v <- sum(x^2)
+    if (v < 1e-2) tools::pskill(Sys.getpid(), tools::SIGKILL)
+    v
+  }
+  with_daemons(2, {
+    died <- tryCatch(plexor(deadly, c(-1, -1), c(1, 1),
+                            control = plexor_control(seed = 5, parallel = TRUE, cluster = "mirai")),
+                     error = identity)
+    expect_s3_class(died, "plexor_worker_died")
+    expect_match(conditionMessage(died), "^a worker of the cluster died or cannot be reached")
+    expect_gt(died$result$counts, 0L)
+  })
+})
+
+test_that("a killed session has logged every job read, in order, and its log resumes to the same outcome", {
+  skip_without_mirai()
+  skip_on_os("windows")
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path))
+  control <- function(...) plexor_control(seed = 21, parallel = TRUE, complexes = 4,
+                                          max_evaluations = 600, ...)
+  reference <- plexor(function(x) sum((x - 0.2)^2), c(-1, -1, -1), c(1, 1, 1),
+                      control = control(keep_evaluations = TRUE))
+  child <- start_child(c(
+    "library(plexor)",
+    "mirai::daemons(2)",
+    sprintf("path <- %s", deparse(path)),
+    "slow <- function(x) { Sys.sleep(0.03); sum((x - 0.2)^2) }",
+    "writeLines('go', paths$ready)",
+    "plexor(slow, c(-1, -1, -1), c(1, 1, 1), control = plexor_control(seed = 21, parallel = TRUE,",
+    "  complexes = 4, max_evaluations = 600, cluster = 'mirai', log = path))"))
+  wait_for_file(child$ready)
+  # The log grows job by job: counts between the ends of loops appear.
+  ends <- c(0L, reference$history$evaluations)
+  seen <- integer()
+  deadline <- Sys.time() + 60
+  while (length(setdiff(seen, ends)) < 2L && Sys.time() < deadline) {
+    if (file.exists(path)) {
+      rows <- tryCatch(nrow(plexor_read_log(path)), error = function(e) NA_integer_)
+      if (!is.na(rows)) seen <- union(seen, rows)
+    }
+    Sys.sleep(0.01)
+  }
+  tools::pskill(child_pid(child), tools::SIGKILL)
+  expect_gte(length(setdiff(seen, ends)), 2L)
+  logged <- plexor_read_log(path)
+  expect_lt(nrow(logged), reference$counts)
+  expect_identical(unname(as.matrix(logged[, -1L])),
+                   unname(as.matrix(reference$evaluations[seq_len(nrow(logged)), -1L])))
+  # Without the pause, fn gives the same values: the resume says so.
+  resumed <- plexor(function(x) sum((x - 0.2)^2), c(-1, -1, -1), c(1, 1, 1),
+                    control = control(log = path, resume = "force"))
+  for (field in c("par", "value", "counts", "iterations", "termination", "history")) {
+    expect_identical(resumed[[field]], reference[[field]], label = field)
+  }
+})
+
+test_that("the progress bar counts evaluations as jobs return, and its clock runs while they do", {
+  skip_without_mirai()
+  slow <- function(x) { Sys.sleep(0.05); sum(x^2) }
+  # cli's logger shows every update of the bar, with its count.
+  saved <- options(plexor.progress_bar = TRUE, cli.progress_show_after = 0,
+                   cli.progress_handlers_only = "logger")
+  on.exit(options(saved))
+  with_daemons(2, {
+    shown <- utils::capture.output(
+      result <- plexor(slow, c(-1, -1), c(1, 1),
+                       control = plexor_control(seed = 1, max_evaluations = 120, complexes = 2,
+                                                parallel = TRUE, cluster = "mirai")))
+  })
+  updates <- grep(" [0-9]+/120 updated$", shown, value = TRUE)
+  counts <- as.integer(sub(".* ([0-9]+)/120 updated$", "\\1", updates))
+  # Counts between the ends of the batch and loops: the bar follows the jobs.
+  expect_gte(sum(!counts %in% c(0L, result$history$evaluations)), 2L)
+  expect_true(all(diff(counts) >= 0L))
+})
