@@ -105,10 +105,12 @@ mirai_engine <- function() {
     }
     # Keeps every daemon busy and no more, so that the jobs that are sent
     # are the jobs that run.
+    # A language object, which mirai evaluates with `.args` on the daemon.
+    job_call <- quote(run(job))
     fill <- function() {
         while (next_job <= length(jobs) && length(sent) < size) {
             sent[[as.character(next_job)]] <<- mirai::mirai(
-                run(job), .args = list(run = worker_job_entry, job = jobs[[next_job]]))
+                job_call, .args = list(run = worker_job_entry, job = jobs[[next_job]]))
             next_job <<- next_job + 1L
         }
     }

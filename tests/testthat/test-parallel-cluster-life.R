@@ -129,12 +129,15 @@ test_that("workers load plexor from the library it was loaded from, not from the
     "control$cluster <- cluster",
     "there <- tryCatch(plexor(function(x) sum(x^2), c(-1, -1), c(1, 1), control = control), error = identity)",
     "alone$call <- NULL; if (inherits(there, 'plexor')) there$call <- NULL",
-    "where <- parallel::clusterEvalQ(cluster, dirname(getNamespaceInfo('plexor', 'path')))[[1]]",
+    "where <- parallel::clusterEvalQ(cluster, getNamespaceInfo('plexor', 'path'))[[1]]",
     "saveRDS(list(same = identical(alone, there), there = there, where = where, library = library),",
     "        paths$answer)"))
   answer <- readRDS(wait_for_file(child$answer))
   expect_true(answer$same, info = if (inherits(answer$there, "error")) conditionMessage(answer$there))
-  expect_identical(normalizePath(answer$where), normalizePath(answer$library))
+  # The package's own directory, whatever links lead to it (R CMD check
+  # reaches it through one).
+  expect_identical(normalizePath(answer$where),
+                   normalizePath(file.path(answer$library, "plexor")))
 })
 
 test_that("fn's globals and packages reach the workers through globals and packages, and a missing one is explained", {
