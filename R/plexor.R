@@ -82,6 +82,16 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
                               evaluations = as.integer(polished[[2L]]),
                               value_before = polished[[3L]] * control$fnscale,
                               value_after = polished[[4L]] * control$fnscale)
+        # The searches spent their share and the final polish converged
+        # before the rest: the budget was not all spent.
+        if (identical(result$termination, "max_evaluations") &&
+            result$counts < control$max_evaluations) {
+            result$message <- sprintf(paste0(
+                "the searches spent their share of the budget of %d ",
+                "evaluations, and the final polish converged with %s left"),
+                control$max_evaluations,
+                count_of(control$max_evaluations - result$counts, "evaluation"))
+        }
     }
     if (control$keep_evaluations) {
         result$evaluations <- evaluations_frame(raw$evaluations, bounds, control)

@@ -30,6 +30,22 @@ test_that("the polish refines the best point within the bounds and the budget", 
   }
   expect_lt(fit$value, 1e-6)
   expect_output(print(fit), "Polish:     .* -> .* in [0-9]+ evaluations")
+  # A final polish that converges before the budget is spent says so.
+  if (fit$counts < 8000L) {
+    expect_match(fit$message, sprintf("polish converged with %d evaluations left",
+                                      8000L - fit$counts), fixed = TRUE)
+  }
+})
+
+test_that("a run whose final polish converges early does not claim the budget was spent", {
+  fit <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+                control = plexor_control(seed = 3, restarts = Inf, polish = TRUE,
+                                         max_evaluations = 3000))
+  expect_lt(fit$counts, 3000L)
+  expect_identical(fit$termination, "max_evaluations")
+  expect_identical(fit$message, sprintf(paste0(
+    "the searches spent their share of the budget of 3000 evaluations, and the ",
+    "final polish converged with %d evaluations left"), 3000L - fit$counts))
 })
 
 test_that("a polish cut short by the budget spends it exactly", {
