@@ -1,10 +1,8 @@
-# The engines that run a parallel search's jobs, each through its own public
-# interface only:
-# - any cluster that the `parallel` package serves (PSOCK, FORK,
-#   parallelly's, mirai::make_cluster()): a batch or loop is one
-#   clusterApplyLB() call, which hands each job to the first free worker and
-#   returns when all are in; parallel offers no call that returns answers
-#   one by one;
+# The engines that run a parallel search's jobs, each through its own
+# interface:
+# - any cluster that the `parallel` package serves (PSOCK, FORK, MPI,
+#   parallelly's, mirai::make_cluster()): jobs go to free workers, one at a
+#   time each, and their answers are read as they arrive;
 # - mirai daemons set up by the user (cluster = "mirai"): jobs are mirai
 #   tasks, sent as daemons free up and read as they resolve.
 # An engine is a list of functions:
@@ -12,8 +10,11 @@
 #   call_all(fun, args)     fun(args) on every worker, waited for; a list
 #   submit(jobs, collect)   starts the jobs; collect(i, value) takes answers
 #   wait(seconds)           collects what resolves within `seconds` (Inf:
-#                           at least one answer)
-#   outstanding()           the number of jobs sent and not yet collected
+#                           at least one answer; an engine that cannot time
+#                           its wait collects one answer)
+#   outstanding()           the number of jobs sent or to send and not yet
+#                           collected
+#   hold()                  sends no more of the jobs (after an interrupt)
 #   abandon()               gives up the outstanding jobs; returns what the
 #                           user must know, or NULL
 #   usable()                FALSE once the engine stopped its workers
@@ -21,9 +22,24 @@
 # error of class plexor_worker_died; an R error on a worker outside fn is a
 # plexor_cluster_error. fn's own failures travel in the answers.
 
+# parallel has no public call that returns answers one by one:
+# clusterApplyLB() returns when all are in. It is built on two functions,
+# sendCall() and recvOneResult(), whose methods (sendData(), recvOneData())
+# every cluster type that it serves implements, mirai::make_cluster()'s
+# included. The same two, used as clusterApplyLB() uses them (at most one job
+# per worker, the next sent to the worker that answered), serve every such
+# cluster and hand each answer to the search as soon as it is read.
+send_call <- function(node, job, number) {
+    parallel:::sendCall(node, worker_job_entry, list(job), tag = number)
+}
+receive_one <- function(cluster) parallel:::recvOneResult(cluster)
+
 cluster_engine <- function(cluster) {
     stopped <- FALSE
-    pending <- NULL
+    jobs <- list()
+    next_job <- 1L
+    running <- integer(length(cluster))  # the job on each worker, or 0
+    take <- NULL
     # parallel's calls report errors raised on the workers as these.
     remote <- "nodes? produced (an )?errors?"
     fail <- function(e, what) {
@@ -31,18 +47,32 @@ cluster_engine <- function(cluster) {
         if (grepl(remote, text)) {
             cluster_error(sprintf("%s failed on a worker: %s", what, text))
         }
-        # The cluster is out of step (answers of other workers may be
-        # waiting unread): its workers are stopped, so nothing reads them.
+        lost(sub("\n$", "", text))
+    }
+    # The cluster is out of step (answers of other workers may be waiting
+    # unread): its workers are stopped, so nothing reads them.
+    lost <- function(why) {
         stop_workers()
         worker_died(sprintf(paste0(
             "a worker of the cluster died or cannot be reached (%s); plexor ",
             "stopped the cluster's workers, as answers of the others could ",
-            "not be read in step: make a new cluster"), sub("\n$", "", text)))
+            "not be read in step: make a new cluster"), why))
     }
     stop_workers <- function() {
         if (!stopped) {
             stopped <<- TRUE
+            running[] <<- 0L
             try(parallel::stopCluster(cluster), silent = TRUE)
+        }
+    }
+    # Each free worker, in order, gets the next job.
+    fill <- function() {
+        for (node in which(running == 0L)) {
+            if (next_job > length(jobs)) break
+            tryCatch(send_call(cluster[[node]], jobs[[next_job]], next_job),
+                     error = function(e) lost(conditionMessage(e)))
+            running[[node]] <<- next_job
+            next_job <<- next_job + 1L
         }
     }
     list(
@@ -51,16 +81,42 @@ cluster_engine <- function(cluster) {
             tryCatch(do.call(parallel::clusterCall, c(list(cluster, fun), args)),
                      error = function(e) fail(e, what))
         },
-        submit = function(jobs, collect) {
-            pending <<- length(jobs)
-            on.exit(pending <<- NULL)
-            answers <- tryCatch(
-                parallel::clusterApplyLB(cluster, jobs, worker_job_entry),
-                error = function(e) fail(e, "a job"))
-            for (i in seq_along(answers)) collect(i, answers[[i]])
+        submit = function(new_jobs, collect) {
+            jobs <<- new_jobs
+            next_job <<- 1L
+            take <<- collect
+            fill()
         },
-        wait = function(seconds) invisible(),
-        outstanding = function() if (is.null(pending)) 0L else pending,
+        wait = function(seconds) {
+            if (all(running == 0L)) return(invisible())
+            got <- tryCatch(receive_one(cluster),
+                            error = function(e) lost(conditionMessage(e)))
+            node <- got$node
+            if (!is.numeric(node) || length(node) != 1L || is.na(node) ||
+                node < 1 || node > length(running) ||
+                !identical(as.integer(got$tag), running[[node]]) ||
+                running[[node]] == 0L) {
+                lost("an answer came from a worker that was not running a job of this search")
+            }
+            number <- running[[node]]
+            running[[node]] <<- 0L
+            value <- got$value
+            # An R error on the worker (mirai's are try-errors too), then a
+            # connection's failure as mirai reports it.
+            if (inherits(value, "try-error")) {
+                cluster_error(sprintf("a job failed on a worker: %s",
+                                      sub("\n$", "", as.character(value)[[1L]])))
+            }
+            if (inherits(value, "errorValue")) {
+                lost(sprintf("its answer is \"%s\"", format(value)))
+            }
+            take(number, value)
+            fill()
+        },
+        outstanding = function() {
+            sum(running != 0L) + max(0L, length(jobs) - next_job + 1L)
+        },
+        hold = function() jobs <<- jobs[seq_len(next_job - 1L)],
         abandon = function() {
             stop_workers()
             sprintf(paste0("plexor stopped the cluster's %d workers, whose ",
