@@ -87,65 +87,92 @@ test_that("cluster = \"mirai\" without daemons or a dead daemon say what is wron
   })
 })
 
+# The engines that answer job by job, as a child's set-up line and the
+# `cluster` it gives: a PSOCK cluster, and mirai daemons where mirai is there.
+child_engines <- function() {
+  engines <- list(psock = c("cluster <- parallel::makeCluster(2)", "cluster"))
+  if (requireNamespace("mirai", quietly = TRUE)) {
+    engines$mirai <- c("mirai::daemons(2)", "'mirai'")
+  }
+  engines
+}
+
+# Runs code with a cluster of 2 workers of an engine of child_engines().
+with_engine <- function(engine, code) {
+  if (engine == "mirai") return(with_daemons(2, code("mirai")))
+  cluster <- parallel::makeCluster(2)
+  on.exit(parallel::stopCluster(cluster))
+  code(cluster)
+}
+
 test_that("a killed session has logged every job read, in order, and its log resumes to the same outcome", {
-  skip_without_mirai()
+  skip_if_valgrind()
   skip_on_os("windows")
-  path <- tempfile(fileext = ".csv")
-  on.exit(unlink(path))
   control <- function(...) plexor_control(seed = 21, parallel = TRUE, complexes = 4,
                                           max_evaluations = 600, ...)
   reference <- plexor(function(x) sum((x - 0.2)^2), c(-1, -1, -1), c(1, 1, 1),
                       control = control(keep_evaluations = TRUE))
-  child <- start_child(c(
-    "library(plexor)",
-    "mirai::daemons(2)",
-    sprintf("path <- %s", deparse(path)),
-    "slow <- function(x) { Sys.sleep(0.03); sum((x - 0.2)^2) }",
-    "writeLines('go', paths$ready)",
-    "plexor(slow, c(-1, -1, -1), c(1, 1, 1), control = plexor_control(seed = 21, parallel = TRUE,",
-    "  complexes = 4, max_evaluations = 600, cluster = 'mirai', log = path))"))
-  wait_for_file(child$ready)
-  # The log grows job by job: counts between the ends of loops appear.
-  ends <- c(0L, reference$history$evaluations)
-  seen <- integer()
-  deadline <- Sys.time() + 60
-  while (length(setdiff(seen, ends)) < 2L && Sys.time() < deadline) {
-    if (file.exists(path)) {
-      rows <- tryCatch(nrow(plexor_read_log(path)), error = function(e) NA_integer_)
-      if (!is.na(rows)) seen <- union(seen, rows)
+  for (engine in names(child_engines())) {
+    setup <- child_engines()[[engine]]
+    path <- tempfile(fileext = ".csv")
+    child <- start_child(c(
+      "library(plexor)",
+      setup[[1L]],
+      sprintf("path <- %s", deparse(path)),
+      "slow <- function(x) { Sys.sleep(0.03); sum((x - 0.2)^2) }",
+      "writeLines('go', paths$ready)",
+      "plexor(slow, c(-1, -1, -1), c(1, 1, 1), control = plexor_control(seed = 21, parallel = TRUE,",
+      sprintf("  complexes = 4, max_evaluations = 600, cluster = %s, log = path))", setup[[2L]])))
+    wait_for_file(child$ready)
+    # The log grows job by job: counts between the ends of loops appear.
+    ends <- c(0L, reference$history$evaluations)
+    seen <- integer()
+    deadline <- Sys.time() + 60
+    while (length(setdiff(seen, ends)) < 2L && Sys.time() < deadline) {
+      if (file.exists(path)) {
+        rows <- tryCatch(nrow(plexor_read_log(path)), error = function(e) NA_integer_)
+        if (!is.na(rows)) seen <- union(seen, rows)
+      }
+      Sys.sleep(0.01)
     }
-    Sys.sleep(0.01)
-  }
-  tools::pskill(child_pid(child), tools::SIGKILL)
-  expect_gte(length(setdiff(seen, ends)), 2L)
-  logged <- plexor_read_log(path)
-  expect_lt(nrow(logged), reference$counts)
-  expect_identical(unname(as.matrix(logged[, -1L])),
-                   unname(as.matrix(reference$evaluations[seq_len(nrow(logged)), -1L])))
-  # Without the pause, fn gives the same values: the resume says so.
-  resumed <- plexor(function(x) sum((x - 0.2)^2), c(-1, -1, -1), c(1, 1, 1),
-                    control = control(log = path, resume = "force"))
-  for (field in c("par", "value", "counts", "iterations", "termination", "history")) {
-    expect_identical(resumed[[field]], reference[[field]], label = field)
+    tools::pskill(child_pid(child), tools::SIGKILL)
+    expect_gte(length(setdiff(seen, ends)), 2L, label = engine)
+    logged <- plexor_read_log(path)
+    expect_lt(nrow(logged), reference$counts, label = engine)
+    expect_identical(unname(as.matrix(logged[, -1L])),
+                     unname(as.matrix(reference$evaluations[seq_len(nrow(logged)), -1L])),
+                     label = engine)
+    # Without the pause, fn gives the same values: the resume says so.
+    resumed <- plexor(function(x) sum((x - 0.2)^2), c(-1, -1, -1), c(1, 1, 1),
+                      control = control(log = path, resume = "force"))
+    for (field in c("par", "value", "counts", "iterations", "termination", "history")) {
+      expect_identical(resumed[[field]], reference[[field]], label = paste(engine, field))
+    }
+    unlink(path)
   }
 })
 
 test_that("the progress bar counts evaluations as jobs return, and its clock runs while they do", {
-  skip_without_mirai()
+  skip_if_valgrind()
   slow <- function(x) { Sys.sleep(0.05); sum(x^2) }
   # cli's logger shows every update of the bar, with its count.
   saved <- options(plexor.progress_bar = TRUE, cli.progress_show_after = 0,
                    cli.progress_handlers_only = "logger")
   on.exit(options(saved))
-  with_daemons(2, {
-    shown <- utils::capture.output(
-      result <- plexor(slow, c(-1, -1), c(1, 1),
-                       control = plexor_control(seed = 1, max_evaluations = 120, complexes = 2,
-                                                parallel = TRUE, cluster = "mirai")))
-  })
-  updates <- grep(" [0-9]+/120 updated$", shown, value = TRUE)
-  counts <- as.integer(sub(".* ([0-9]+)/120 updated$", "\\1", updates))
-  # Counts between the ends of the batch and loops: the bar follows the jobs.
-  expect_gte(sum(!counts %in% c(0L, result$history$evaluations)), 2L)
-  expect_true(all(diff(counts) >= 0L))
+  for (engine in names(child_engines())) {
+    run <- with_engine(engine, function(cluster) {
+      shown <- utils::capture.output(
+        result <- plexor(slow, c(-1, -1), c(1, 1),
+                         control = plexor_control(seed = 1, max_evaluations = 120, complexes = 2,
+                                                  parallel = TRUE, cluster = cluster)))
+      list(shown = shown, result = result)
+    })
+    shown <- run$shown
+    result <- run$result
+    updates <- grep(" [0-9]+/120 updated$", shown, value = TRUE)
+    counts <- as.integer(sub(".* ([0-9]+)/120 updated$", "\\1", updates))
+    # Counts between the ends of the batch and loops: the bar follows the jobs.
+    expect_gte(sum(!counts %in% c(0L, result$history$evaluations)), 2L, label = engine)
+    expect_true(all(diff(counts) >= 0L), label = engine)
+  }
 })
