@@ -54,7 +54,7 @@ has_mirai <- requireNamespace("mirai", quietly = TRUE)
 with_engine <- function(engine, size, body) {
     cluster <- if (size == 0L) NULL
                else if (engine == "psock") parallel::makeCluster(size)
-               else { mirai::daemons(size); "mirai" }
+               else { mirai::daemons(size, dispatcher = engine == "mirai"); "mirai" }
     on.exit(if (identical(cluster, "mirai")) mirai::daemons(0)
             else if (!is.null(cluster)) parallel::stopCluster(cluster))
     search(function(x, ...) sum(x^2), cluster, 8L, 200)
@@ -73,20 +73,41 @@ lognormal <- function(x, ...) {
     sum(x^2)
 }
 
+# Where a loop's time goes: a loop of 4 jobs on 2 workers, one job at a time
+# each, makes two round trips in turn, so two round trips of an empty task
+# (sent and read with the engine's own calls, one at a time) are the floor
+# of a loop's round trip; the rest is the work of this process between
+# answers (its CPU time per loop) and the wait for the CPU on a busy machine.
+empty_trip <- function(engine, cluster, count = 2000L) {
+    seconds <- if (engine == "psock") {
+        timed(for (i in seq_len(count)) parallel::clusterCall(cluster[1L], function() NULL))$seconds
+    } else {
+        timed(for (i in seq_len(count)) mirai::call_mirai(mirai::mirai(NULL)))$seconds
+    }
+    1000 * seconds / count
+}
+
 rows <- list()
 free <- function(x, ...) sum(x^2)
-for (engine in engines) {
+for (engine in c(engines, if (has_mirai) "mirai, no dispatcher")) {
     with_engine(engine, 2L, function(cluster) {
+        trip <- empty_trip(engine, cluster)
         alone <- timed(search(free, NULL, 4L, 40000))
+        cpu <- proc.time()
         run <- timed(search(free, cluster, 4L, 40000))
+        cpu <- sum((proc.time() - cpu)[c("user.self", "sys.self")])
         trips <- run$value$iterations + 1L
         rows[[length(rows) + 1L]] <<- data.frame(
             engine = engine, workers = 2L, loops = run$value$iterations,
             ms_per_loop = round(1000 * run$seconds / trips, 3),
-            round_trip_ms_per_loop = round(1000 * (run$seconds - alone$seconds) / trips, 3))
+            round_trip_ms_per_loop = round(1000 * (run$seconds - alone$seconds) / trips, 3),
+            empty_task_ms = round(trip, 3),
+            floor_ms_per_loop = round(2 * trip, 3),
+            this_process_cpu_ms_per_loop = round(1000 * cpu / trips, 3))
     })
 }
-show("fn = sum(x^2); 4 complexes, 40000 evaluations: a loop's round trip (target with mirai: <= 1 ms)",
+show(paste0("fn = sum(x^2); 4 complexes, 40000 evaluations: a loop's round trip (target with ",
+            "mirai: <= 1 ms), and its floor, two round trips of an empty task"),
      do.call(rbind, rows))
 
 for (model in list(list(name = "fn sleeps 20 ms", fn = slow(0.02)),
