@@ -101,14 +101,15 @@ cluster_engine <- function(cluster) {
             number <- running[[node]]
             running[[node]] <<- 0L
             value <- got$value
-            # An R error on the worker (mirai's are try-errors too), then a
-            # connection's failure as mirai reports it.
+            # A connection's failure as mirai reports it (an errorValue that
+            # is no R error), then an R error on the worker: both are
+            # try-errors.
+            if (inherits(value, "errorValue") && !inherits(value, "miraiError")) {
+                lost(sprintf("its answer is \"%s\"", error_value_text(value)))
+            }
             if (inherits(value, "try-error")) {
                 cluster_error(sprintf("a job failed on a worker: %s",
                                       sub("\n$", "", as.character(value)[[1L]])))
-            }
-            if (inherits(value, "errorValue")) {
-                lost(sprintf("its answer is \"%s\"", format(value)))
             }
             take(number, value)
             fill()
@@ -155,7 +156,7 @@ mirai_engine <- function() {
             worker_died(sprintf(paste0(
                 "a worker of the cluster died or cannot be reached: the mirai ",
                 "daemon running %s answered \"%s\""), what,
-                sub("\n$", "", format(value))))
+                error_value_text(value)))
         }
         value
     }
@@ -254,6 +255,13 @@ worker_job_entry <- function(job) {
     get("run_worker_job", envir = asNamespace("plexor"))(job)
 }
 environment(worker_job_entry) <- baseenv()
+
+# mirai's code of a failed connection, with its meaning: "19 | Connection
+# reset", as mirai prints it.
+error_value_text <- function(value) {
+    shown <- utils::capture.output(print(value))
+    sub("^'errorValue' int ", "", paste(shown, collapse = " "))
+}
 
 worker_died <- function(message) {
     stop(structure(class = c("plexor_worker_died", "plexor_cluster_error",

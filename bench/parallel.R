@@ -73,25 +73,40 @@ lognormal <- function(x, ...) {
     sum(x^2)
 }
 
-# Where a loop's time goes: a loop of 4 jobs on 2 workers, one job at a time
-# each, makes two round trips in turn, so two round trips of an empty task
-# (sent and read with the engine's own calls, one at a time) are the floor
-# of a loop's round trip; the rest is the work of this process between
-# answers (its CPU time per loop) and the wait for the CPU on a busy machine.
-empty_trip <- function(engine, cluster, count = 2000L) {
-    seconds <- if (engine == "psock") {
-        timed(for (i in seq_len(count)) parallel::clusterCall(cluster[1L], function() NULL))$seconds
+# Where a loop's time goes: the same loop without plexor, 4 empty jobs on 2
+# workers, one job at a time each, sent and read with the engine's own calls
+# (clusterApplyLB(); mirai() and race_mirai()). Its wall time is the floor of
+# a loop's round trip, and its CPU time in this process (serialising, and
+# for mirai the threads of its sockets) competes with the workers on a small
+# machine.
+empty_loops <- function(engine, cluster, loops = 1000L) {
+    cpu <- proc.time()
+    if (engine == "psock") {
+        for (i in seq_len(loops)) parallel::clusterApplyLB(cluster, 1:4, function(i) NULL)
     } else {
-        timed(for (i in seq_len(count)) mirai::call_mirai(mirai::mirai(NULL)))$seconds
+        for (i in seq_len(loops)) {
+            sent <- list()
+            queued <- 4L
+            while (queued > 0L || length(sent) > 0L) {
+                while (queued > 0L && length(sent) < 2L) {
+                    sent[[length(sent) + 1L]] <- mirai::mirai(NULL)
+                    queued <- queued - 1L
+                }
+                mirai::race_mirai(sent)
+                sent <- sent[vapply(sent, mirai::unresolved, logical(1))]
+            }
+        }
     }
-    1000 * seconds / count
+    used <- proc.time() - cpu
+    c(wall = 1000 * used[["elapsed"]] / loops,
+      cpu = 1000 * sum(used[c("user.self", "sys.self")]) / loops)
 }
 
 rows <- list()
 free <- function(x, ...) sum(x^2)
 for (engine in c(engines, if (has_mirai) "mirai, no dispatcher")) {
     with_engine(engine, 2L, function(cluster) {
-        trip <- empty_trip(engine, cluster)
+        floor <- empty_loops(engine, cluster)
         alone <- timed(search(free, NULL, 4L, 40000))
         cpu <- proc.time()
         run <- timed(search(free, cluster, 4L, 40000))
@@ -100,14 +115,15 @@ for (engine in c(engines, if (has_mirai) "mirai, no dispatcher")) {
         rows[[length(rows) + 1L]] <<- data.frame(
             engine = engine, workers = 2L, loops = run$value$iterations,
             ms_per_loop = round(1000 * run$seconds / trips, 3),
-            round_trip_ms_per_loop = round(1000 * (run$seconds - alone$seconds) / trips, 3),
-            empty_task_ms = round(trip, 3),
-            floor_ms_per_loop = round(2 * trip, 3),
-            this_process_cpu_ms_per_loop = round(1000 * cpu / trips, 3))
+            round_trip_ms = round(1000 * (run$seconds - alone$seconds) / trips, 3),
+            cpu_ms = round(1000 * cpu / trips, 3),
+            empty_loop_ms = round(floor[["wall"]], 3),
+            empty_loop_cpu_ms = round(floor[["cpu"]], 3))
     })
 }
 show(paste0("fn = sum(x^2); 4 complexes, 40000 evaluations: a loop's round trip (target with ",
-            "mirai: <= 1 ms), and its floor, two round trips of an empty task"),
+            "mirai: <= 1 ms) and this process's CPU, per loop, against a loop of 4 empty ",
+            "jobs without plexor"),
      do.call(rbind, rows))
 
 for (model in list(list(name = "fn sleeps 20 ms", fn = slow(0.02)),

@@ -85,6 +85,16 @@ test_that("cluster = \"mirai\" without daemons or a dead daemon say what is wron
     expect_match(conditionMessage(died), "^a worker of the cluster died or cannot be reached")
     expect_gt(died$result$counts, 0L)
   })
+  # A cluster of mirai::make_cluster() answers for the dead node with mirai's
+  # code of a lost connection, which is no failure of a job.
+  cluster <- mirai::make_cluster(2)
+  on.exit(try(parallel::stopCluster(cluster), silent = TRUE))
+  died <- tryCatch(plexor(deadly, c(-1, -1), c(1, 1),
+                          control = plexor_control(seed = 5, parallel = TRUE, cluster = cluster)),
+                   error = identity)
+  expect_s3_class(died, "plexor_worker_died")
+  expect_match(conditionMessage(died), "Connection reset", fixed = TRUE)
+  expect_gt(died$result$counts, 0L)
 })
 
 # The engines that answer job by job, as a child's set-up line and the
