@@ -8,7 +8,7 @@
 #include "core/options.h"
 #include "core/simplex_position.h"
 #include "r_values.h"
-#include "search_inputs.h"
+#include "search_arguments.h"
 #include "search_service_routines.h"
 
 namespace plexor {
@@ -22,7 +22,7 @@ namespace {
 // completes.
 WorkOutcome resolve_counts_work(SEXP arguments) {
     Held hold(arguments);
-    auto decoded = decode_argument_list(arguments);
+    auto decoded = decode_minimizer_arguments(arguments);
     if (!decoded) return std::move(decoded).error();
     const DecodedArguments& inputs = decoded.value();
 

@@ -1,12 +1,16 @@
-// The layers between the core and the user's `fn`, as both searches of
-// plexor() stack them; as the core calls them (in brackets: only when asked
-// for):
-//   [ProgressReport or ProgressTicker] -> EvaluationWatch -> [NonFiniteAsWorst]
-//   -> ScaledObjective -> [KeptEvaluations] -> [ReplayedObjective]
-//   -> [LoggedObjective] -> the bottom (the call of fn, or the values that
-//   workers supply)
+// What stands between the core and the user's `fn`, one stack for every
+// search of plexor(), in this process, on the master of a cluster and on a
+// worker. Each evaluation's value comes from a source (the logged values
+// while a resumed search replays them, then `fn`; or a value that a worker
+// computed, handed in with accept()), then:
+//   1. observers of fn's own value: the evaluation log, the kept evaluations,
+//      fn's values on a worker;
+//   2. transforms of the value: division by fnscale, then non-finite values
+//      as the worst;
+//   3. observers of the value the search sees: the watch (counts, best point,
+//      first failure), then the progress reports.
 // A layer that must end the search raises the stop flag of the run's
-// HeldJump and returns NaN; the layers above pass it on untouched.
+// HeldJump and gives NaN; nothing after a stop is observed.
 #pragma once
 
 #include <cstddef>
@@ -18,17 +22,16 @@
 #include "core/evaluation_log.h"
 #include "core/evaluation_watch.h"
 #include "core/kept_evaluations.h"
-#include "core/logged_objective.h"
+#include "core/log_replay.h"
+#include "core/logged_evaluations.h"
 #include "core/nonfinite_as_worst.h"
 #include "core/objective.h"
-#include "core/replayed_objective.h"
-#include "core/scaled_objective.h"
-#include "decode_arguments.h"
 #include "held_jump.h"
 #include "progress_callback.h"
 #include "progress_report.h"
 #include "progress_ticker.h"
 #include "record_settings.h"
+#include "search_end.h"
 
 namespace plexor {
 
@@ -36,53 +39,60 @@ struct StackSettings {
     std::size_t n = 0;  // parameters
     double fnscale = 1.0;
     bool nonfinite_worst = false;
-    std::size_t initial_population = 0;  // evaluations of the initial population
+    // Evaluations of the initial population, after which a wholly non-finite
+    // one ends the search; SIZE_MAX on a worker, where the master judges it.
+    std::size_t initial_population = 0;
     // Progress: `reporter` called every `report_every` evaluations, or, with
     // `report_every` 0, at most every `report_seconds`; none without a reporter.
     SEXP reporter = R_NilValue;
     std::size_t report_every = 0;
     double report_seconds = 0.5;
+    bool collect_raw = false;  // keep fn's own values, in order (a worker's answer)
 };
-
-// The evaluations of the initial population: the whole population, or the
-// budget when it is smaller; 0 for options that do not resolve, which the
-// search then refuses before any evaluation.
-std::size_t initial_population_size(const DecodedArguments& minimize);
 
 class ObjectiveStack {
 public:
-    // Every argument must outlive the stack.
-    ObjectiveStack(ObjectiveFn bottom, const StackSettings& settings, const RecordSettings& record,
-                   std::optional<EvaluationLogWriter>& log, HeldJump& jump);
+    // Every argument must outlive the stack; `record` and `log` may be
+    // absent (a worker's stack).
+    ObjectiveStack(ObjectiveFn source, const StackSettings& settings, const RecordSettings* record,
+                   EvaluationLogWriter* log, HeldJump& jump, SearchEndRecord& end);
     ObjectiveStack(const ObjectiveStack&) = delete;
     ObjectiveStack& operator=(const ObjectiveStack&) = delete;
 
-    // What the core calls.
-    ObjectiveFn top() const noexcept { return top_; }
+    // The core's call: the value of the evaluation at x.
+    double operator()(const double* x, std::size_t n);
+    // A value that `fn` gave at x elsewhere (a worker), as if called here.
+    double accept(const double* x, std::size_t n, double raw);
 
-    const EvaluationWatch& watch() const noexcept { return *watch_; }
-    // The replayed evaluation whose point differed from the log's, or 0.
-    std::size_t mismatch() const noexcept { return replayed_ ? replayed_->mismatch() : 0; }
+    ObjectiveFn top() noexcept { return ObjectiveFn(*this); }
+
     // True while logged values remain to be replayed.
-    bool replaying() const noexcept { return replayed_ && replayed_->replayed() < replay_count_; }
+    bool replaying() const noexcept { return replay_ && replay_->pending(); }
+    const EvaluationWatch& watch() const noexcept { return watch_; }
+    // The replayed evaluation whose point differed from the log's, or 0.
+    std::size_t mismatch() const noexcept { return replay_ ? replay_->mismatch() : 0; }
     std::size_t nonfinite() const noexcept { return as_worst_ ? as_worst_->nonfinite() : 0; }
-    bool all_initial_nonfinite() const noexcept {
-        return as_worst_ && as_worst_->all_initial_nonfinite();
-    }
     std::vector<double> kept_rows() const { return kept_ ? kept_->rows() : std::vector<double>(); }
+    // fn's own values, with collect_raw.
+    const std::vector<double>& raw_values() const noexcept { return raw_values_; }
 
 private:
-    std::optional<LoggedObjective> logged_;
-    std::size_t replay_count_ = 0;
-    std::optional<ReplayedObjective> replayed_;
+    double observe(const double* x, std::size_t n, double raw);
+
+    ObjectiveFn source_;
+    StopFlag& stop_;
+    SearchEndRecord& end_;
+    double fnscale_;
+    bool collect_raw_;
+    std::optional<LogReplay> replay_;
+    std::optional<LoggedEvaluations> logged_;
     std::optional<KeptEvaluations> kept_;
-    std::optional<ScaledObjective> scaled_;
+    std::vector<double> raw_values_;
     std::optional<NonFiniteAsWorst> as_worst_;
-    std::optional<EvaluationWatch> watch_;
+    EvaluationWatch watch_;
     std::optional<ProgressCallback> reporter_call_;
     std::optional<ProgressReport> report_;
     std::optional<ProgressTicker> ticker_;
-    ObjectiveFn top_;
 };
 
 }  // namespace plexor

@@ -7,27 +7,24 @@
 #include <cstddef>
 
 #include "core/evaluation_watch.h"
-#include "core/objective.h"
 #include "progress_callback.h"
 
 namespace plexor {
 
 class ProgressReport {
 public:
-    ProgressReport(ObjectiveFn inner, const EvaluationWatch& watch, ProgressCallback& reporter,
+    ProgressReport(const EvaluationWatch& watch, ProgressCallback& reporter,
                    std::size_t report_every) noexcept
-        : inner_(inner), watch_(watch), reporter_(reporter), every_(report_every) {}
+        : watch_(watch), reporter_(reporter), every_(report_every) {}
 
-    double operator()(const double* x, std::size_t n) {
-        const double f = inner_(x, n);
+    // After the watch has seen the evaluation's value `f`.
+    void observe(double f) {
         if (std::isfinite(f) && watch_.completed() % every_ == 0) {
             reporter_(watch_.completed(), watch_.best_f());
         }
-        return f;
     }
 
 private:
-    ObjectiveFn inner_;
     const EvaluationWatch& watch_;
     ProgressCallback& reporter_;
     std::size_t every_;

@@ -9,7 +9,6 @@
 #include <cstddef>
 
 #include "core/evaluation_watch.h"
-#include "core/objective.h"
 #include "progress_callback.h"
 
 namespace plexor {
@@ -18,17 +17,16 @@ class ProgressTicker {
 public:
     using Clock = std::chrono::steady_clock;
 
-    ProgressTicker(ObjectiveFn inner, const EvaluationWatch& watch, ProgressCallback& reporter,
+    ProgressTicker(const EvaluationWatch& watch, ProgressCallback& reporter,
                    double interval_seconds) noexcept
-        : inner_(inner),
-          watch_(watch),
+        : watch_(watch),
           reporter_(reporter),
           interval_(std::chrono::duration_cast<Clock::duration>(
               std::chrono::duration<double>(interval_seconds))),
           due_(Clock::now() + interval_) {}
 
-    double operator()(const double* x, std::size_t n) {
-        const double f = inner_(x, n);
+    // After the watch has seen the evaluation.
+    void observe() {
         if (++since_check_ >= check_every_) {
             since_check_ = 0;
             const Clock::time_point now = Clock::now();
@@ -37,7 +35,6 @@ public:
                 reporter_(watch_.completed(), watch_.best_f());
             }
         }
-        return f;
     }
 
 private:
@@ -45,7 +42,6 @@ private:
     // evaluations it is lost even beside the cheapest R objective.
     static constexpr std::size_t check_every_ = 8;
 
-    ObjectiveFn inner_;
     const EvaluationWatch& watch_;
     ProgressCallback& reporter_;
     Clock::duration interval_;

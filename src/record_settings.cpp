@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/log_format.h"
-#include "core/restart_search.h"
+#include "named_list.h"
 
 namespace plexor {
 
@@ -18,63 +18,55 @@ std::optional<std::string> optional_string(SEXP value) {
 }  // namespace
 
 Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n) {
-    const Failure bad{"the search's record settings are malformed"};
-    if (TYPEOF(record) != VECSXP || Rf_xlength(record) != 9) return bad;
     RecordSettings settings;
-    const SEXP path = VECTOR_ELT(record, 0);
+    if (record == R_NilValue) return settings;
+    const Failure bad{"the search's record settings are malformed"};
+    const NamedList fields(record);
+    if (!fields.valid()) return bad;
+    const SEXP path = fields.get_or_null("path");
     if (path != R_NilValue) {
         settings.log_path = optional_string(path);
         if (!settings.log_path) return bad;
     }
-    const SEXP header = VECTOR_ELT(record, 1);
+    const SEXP header = fields.get_or_null("header");
     if (header != R_NilValue) {
         if (TYPEOF(header) != STRSXP) return bad;
         for (R_xlen_t i = 0; i < Rf_xlength(header); ++i)
             settings.log_header.emplace_back(Rf_translateCharUTF8(STRING_ELT(header, i)));
     }
-    const SEXP keep_bytes = VECTOR_ELT(record, 2);
+    const SEXP keep_bytes = fields.get_or_null("keep_bytes");
     if (keep_bytes != R_NilValue) {
         if (TYPEOF(keep_bytes) != REALSXP || Rf_xlength(keep_bytes) != 1 || !(REAL(keep_bytes)[0] >= 0))
             return bad;
         settings.log_resume = true;
         settings.log_keep_bytes = static_cast<std::uint64_t>(REAL(keep_bytes)[0]);
-        const auto check = optional_string(VECTOR_ELT(record, 3));
+        const auto check = optional_string(fields.get_or_null("check"));
         if (!check || !parse_log_check(*check, settings.log_check)) return bad;
-        const SEXP next = VECTOR_ELT(record, 4);
+        const SEXP next = fields.get_or_null("next_row");
         if (TYPEOF(next) != INTSXP || Rf_xlength(next) != 1 || INTEGER(next)[0] < 1) return bad;
         settings.log_next = static_cast<std::size_t>(INTEGER(next)[0]);
     }
-    const SEXP replay = VECTOR_ELT(record, 5);
+    const SEXP replay = fields.get_or_null("replay");
     if (replay != R_NilValue) {
         if (TYPEOF(replay) != REALSXP || static_cast<std::size_t>(Rf_xlength(replay)) % (n + 1) != 0)
             return bad;
         settings.replay.assign(REAL(replay), REAL(replay) + Rf_xlength(replay));
     }
-    const SEXP keep = VECTOR_ELT(record, 6);
+    const SEXP keep = fields.get_or_null("keep_evaluations");
     if (TYPEOF(keep) != LGLSXP || Rf_xlength(keep) != 1 || LOGICAL(keep)[0] == NA_LOGICAL) return bad;
     settings.keep_evaluations = LOGICAL(keep)[0] != 0;
-    const SEXP notes = VECTOR_ELT(record, 7);
+    const SEXP notes = fields.get_or_null("trailing_notes");
     if (notes != R_NilValue) {
         if (TYPEOF(notes) != INTSXP || Rf_xlength(notes) != 1 || INTEGER(notes)[0] < 0) return bad;
         settings.log_trailing_notes = static_cast<std::size_t>(INTEGER(notes)[0]);
     }
-    const SEXP note = VECTOR_ELT(record, 8);
+    const SEXP note = fields.get_or_null("note");
     if (note != R_NilValue) {
         const auto text = optional_string(note);
         if (!text || text->find('\n') != std::string::npos) return bad;
         settings.log_resume_note = *text;
     }
     return settings;
-}
-
-Result<std::size_t, Failure> decode_restarts(SEXP restarts) {
-    if (TYPEOF(restarts) != REALSXP || Rf_xlength(restarts) != 1)
-        return Failure{"`restarts` must be a whole number of at least 0, or Inf"};
-    const double count = REAL(restarts)[0];
-    if (count == R_PosInf) return kUnboundedRestarts;
-    if (!(count >= 0) || count != std::floor(count) || count > 2147483647.0)
-        return Failure{"`restarts` must be a whole number of at least 0, or Inf"};
-    return static_cast<std::size_t>(count);
 }
 
 std::optional<EvaluationLogWriter> open_log(const RecordSettings& settings) {

@@ -30,14 +30,10 @@ struct RecordSettings {
     bool keep_evaluations = false;
 };
 
-// list(log_path, log_header, log_keep_bytes, log_check, log_next, replay,
-// keep_evaluations, log_trailing_notes, log_resume_note), made by plexor()'s
-// own R code; n is the number of parameters.
+// NULL (no log, nothing kept) or list(path, header, keep_bytes, check,
+// next_row, replay, keep_evaluations, trailing_notes, note), made by
+// plexor()'s own R code (R/log.R); n is the number of parameters.
 Result<RecordSettings, Failure> decode_record(SEXP record, std::size_t n);
-
-// plexor_control(restarts): a whole number of at least 0, or Inf for restarts
-// until the budget is spent (kUnboundedRestarts).
-Result<std::size_t, Failure> decode_restarts(SEXP restarts);
 
 // The log the settings ask for: a new one, or an existing one to go on with;
 // none when they name no log.

@@ -5,13 +5,11 @@
 #include <utility>
 
 #include "encode_result.h"
-#include "r_api_lock.h"
 #include "r_values.h"
 
 namespace plexor {
 
-void SearchEnding::capture(const ObjectiveStack& stack, const ObjectiveCall& call,
-                           const std::optional<EvaluationLogWriter>& log) {
+void SearchEnding::capture(const ObjectiveStack& stack, const EvaluationLogWriter* log) {
     const EvaluationWatch& watch = stack.watch();
     completed = watch.completed();
     has_best = watch.has_best();
@@ -19,24 +17,14 @@ void SearchEnding::capture(const ObjectiveStack& stack, const ObjectiveCall& cal
     best_x = watch.best_x();
     failed_evaluation = watch.failed_evaluation();
     failed_x = watch.failed_x();
-    unusable_value = Held(call.unusable_value());
     mismatch = stack.mismatch();
     nonfinite = stack.nonfinite();
-    all_initial_nonfinite = stack.all_initial_nonfinite();
     kept = stack.kept_rows();
     if (log && log->failed()) log_error = log->error();
 }
 
-const char* early_end_status(const SearchEnding& ending, SEXP condition) {
-    if (ending.mismatch > 0) return "mismatch";
-    if (ending.all_initial_nonfinite) return "all_nonfinite";
-    const bool interrupted = condition != R_NilValue &&
-                             with_r_api_lock([&] { return Rf_inherits(condition, "interrupt") != 0; });
-    return interrupted ? "interrupted" : "failed";
-}
-
-Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> history,
-                      const char* status, std::size_t n, bool with_restart) {
+Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> history, std::size_t n,
+                      bool with_restart) {
     PartialOutcome partial;
     partial.best_x = ending.has_best ? ending.best_x : std::vector<double>(n, NA_REAL);
     partial.best_f = ending.has_best ? ending.best_f : NA_REAL;
@@ -44,18 +32,17 @@ Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> histor
     // Every search of a run with restarts has its own record 0.
     partial.loops = static_cast<std::size_t>(std::count_if(
         history.begin(), history.end(), [](const LoopRecord& r) { return r.loop_index > 0; }));
-    partial.termination = status;
+    partial.termination = early_termination(ending.end);
     partial.history = std::move(history);
     return encode_partial_result(std::move(partial), with_restart);
 }
 
-Held encode_search_answer(const char* status, SEXP result, const SearchEnding& ending,
-                          SEXP condition, SEXP unusable, bool keep_evaluations, std::size_t n,
-                          SEXP cluster_stopped) {
+Held encode_search_answer(const SearchEnding& ending, SEXP result, SEXP condition, SEXP unusable,
+                          bool keep_evaluations, std::size_t n) {
     Held list = new_vector(VECSXP, 10);
-    set_list_element(list.get(), 0, new_string(status).get());
+    set_list_element(list.get(), 0, new_string(search_end_name(ending.end)).get());
     set_list_element(list.get(), 1, result);
-    if (std::string_view(status) != "completed") {
+    if (ending.end != SearchEnd::completed) {
         const std::size_t evaluation = ending.mismatch > 0            ? ending.mismatch
                                        : ending.failed_evaluation > 0 ? ending.failed_evaluation
                                                                       : ending.completed + 1;
@@ -67,12 +54,12 @@ Held encode_search_answer(const char* status, SEXP result, const SearchEnding& e
         set_list_element(list.get(), 5, condition);
         if (!ending.log_error.empty())
             set_list_element(list.get(), 6, new_string(ending.log_error).get());
-        set_list_element(list.get(), 9, cluster_stopped);
     }
     if (keep_evaluations) set_list_element(list.get(), 7, new_doubles(ending.kept).get());
     set_list_element(list.get(), 8, new_integer(static_cast<int>(ending.nonfinite)).get());
+    set_list_element(list.get(), 9, new_integer(static_cast<int>(ending.restarts)).get());
     set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
-                           "evaluations", "nonfinite", "cluster_stopped"});
+                           "evaluations", "nonfinite", "restarts"});
     return list;
 }
 

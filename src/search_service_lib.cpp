@@ -15,11 +15,10 @@ namespace plexor {
 namespace {
 
 const RoutineEntry search_service_routines[] = {
-    {"wrap__plexor_search", entry_point(&wrap__plexor_search), 9},
+    {"wrap__plexor_search", entry_point(&wrap__plexor_search), 1},
     {"wrap__read_evaluation_log", entry_point(&wrap__read_evaluation_log), 1},
     {"wrap__resolve_counts", entry_point(&wrap__resolve_counts), 1},
-    {"wrap__plexor_parallel_search", entry_point(&wrap__plexor_parallel_search), 3},
-    {"wrap__plexor_worker", entry_point(&wrap__plexor_worker), 6},
+    {"wrap__plexor_worker", entry_point(&wrap__plexor_worker), 2},
 };
 
 }  // namespace

@@ -8,8 +8,7 @@
 
 extern "C" {
 
-SEXP wrap__plexor_search(SEXP arguments, SEXP frame, SEXP names, SEXP fnscale, SEXP reporter,
-                         SEXP report_every, SEXP record, SEXP nonfinite_worst, SEXP restarts);
+SEXP wrap__plexor_search(SEXP arguments);
 
 SEXP wrap__read_evaluation_log(SEXP path);
 
@@ -19,8 +18,5 @@ SEXP wrap__resolve_counts(SEXP arguments);
 
 // The parallel search (plexor_control(parallel = TRUE)) and the job that a
 // worker of its cluster runs.
-SEXP wrap__plexor_parallel_search(SEXP arguments, SEXP options, SEXP record);
-
-SEXP wrap__plexor_worker(SEXP job, SEXP arguments, SEXP frame, SEXP names, SEXP fnscale,
-                         SEXP nonfinite_worst);
+SEXP wrap__plexor_worker(SEXP job, SEXP arguments);
 }

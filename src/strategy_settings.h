@@ -11,10 +11,14 @@
 
 namespace plexor {
 
-// A number of restarts alone (Inf: until the budget is spent), or
-// list(restarts, stagnation, polish, polish_evaluations): stagnation a
-// finite number of at least 0, polish one of "none", "end", "each", "both",
-// polish_evaluations a whole number of at least 0 (0: the default).
+// plexor_control(restarts): a whole number of at least 0, or Inf for restarts
+// until the budget is spent (kUnboundedRestarts).
+Result<std::size_t, Failure> decode_restarts(SEXP restarts);
+
+// NULL (one search) or list(restarts, stagnation, polish,
+// polish_evaluations): stagnation a finite number of at least 0, polish one
+// of "none", "end", "each", "both", polish_evaluations a whole number of at
+// least 0 (0: the default).
 Result<SearchStrategy, Failure> decode_strategy(SEXP strategy);
 
 // c(polishes, evaluations, value_before, value_after), set as the

@@ -13,20 +13,23 @@
 
 namespace plexor {
 
-class ReplayedObjective {
+class LogReplay {
 public:
     // `rows` holds `count` rows of n coordinates and the value, row by row,
     // and must outlive the search.
-    ReplayedObjective(ObjectiveFn inner, const double* rows, std::size_t count,
-                      StopFlag& stop) noexcept
-        : inner_(inner), rows_(rows), count_(count), stop_(stop) {}
+    LogReplay(const double* rows, std::size_t count) noexcept : rows_(rows), count_(count) {}
 
-    double operator()(const double* x, std::size_t n) {
-        if (next_ == count_) return inner_(x, n);
+    // True while logged values remain.
+    bool pending() const noexcept { return next_ < count_; }
+
+    // The logged value of the next evaluation, at `x`; NaN with a stop
+    // request when `x` is not the logged point. Only while pending().
+    double next(const double* x, std::size_t n, StopFlag& stop) {
         const double* row = rows_ + next_ * (n + 1);
         if (std::memcmp(row, x, n * sizeof(double)) != 0) {
             mismatch_ = next_ + 1;
-            stop_.requested = true;
+            next_ = count_;
+            stop.requested = true;
             return std::numeric_limits<double>::quiet_NaN();
         }
         ++next_;
@@ -36,13 +39,10 @@ public:
     // The evaluation, counted from 1, whose point differed from the log's; 0
     // when every replayed point matched.
     std::size_t mismatch() const noexcept { return mismatch_; }
-    std::size_t replayed() const noexcept { return next_; }
 
 private:
-    ObjectiveFn inner_;
     const double* rows_;
     std::size_t count_;
-    StopFlag& stop_;
     std::size_t next_ = 0;
     std::size_t mismatch_ = 0;
 };
