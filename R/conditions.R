@@ -58,8 +58,12 @@ unusable_value <- function(raw) {
 
 failure_message <- function(raw, x) {
     at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
-    if (!is.null(raw$log_error)) {
+    if (identical(raw$status, "log_refused")) {
         return(sprintf("the search stopped %s: %s", at, raw$log_error))
+    }
+    if (identical(raw$status, "cluster_failed")) {
+        return(sprintf("the search stopped %s: %s", at,
+                       conditionMessage(raw$condition)))
     }
     if (!is.null(raw$condition)) {
         return(sprintf("`fn` failed %s: %s%s", at,

@@ -97,7 +97,7 @@ as_plexor_control <- function(control) {
 # library's; plexor() only words its refusals.
 library_counts <- function(control, n) {
     bounds <- list(lower = rep(0, n), upper = rep(1, n), x0 = NULL)
-    arguments <- search_arguments(function(x) 0, bounds, control, 1L)
+    arguments <- minimizer_arguments(function(x) 0, bounds, control, 1L)
     .Call(wrap__resolve_counts$address, arguments)
 }
 
@@ -295,10 +295,11 @@ stagnation_tolerance <- function(control) {
 search_strategy <- function(control) {
     polish <- polish_when(control)
     if (control$restarts == 0 && polish == "none") {
-        return(control$restarts)
+        return(NULL)
     }
-    list(control$restarts, stagnation_tolerance(control), polish,
-         control$polish_evaluations %||% 0L)
+    list(restarts = control$restarts,
+         stagnation = stagnation_tolerance(control), polish = polish,
+         polish_evaluations = control$polish_evaluations %||% 0L)
 }
 
 # The settings of the strategy that decide a run's evaluations, for the log's

@@ -165,8 +165,10 @@ prepare_record <- function(control, bounds, seed_given, fingerprint = NULL) {
     record <- function(path = NULL, header = NULL, keep_bytes = NULL,
                        check = NULL, next_row = NULL, replay = NULL,
                        trailing_notes = NULL, note = NULL) {
-        list(path, header, keep_bytes, check, next_row, replay,
-             control$keep_evaluations, trailing_notes, note)
+        list(path = path, header = header, keep_bytes = keep_bytes,
+             check = check, next_row = next_row, replay = replay,
+             keep_evaluations = control$keep_evaluations,
+             trailing_notes = trailing_notes, note = note)
     }
     path <- control$log
     if (is.null(path)) {

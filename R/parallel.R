@@ -4,46 +4,6 @@
 # each batch or loop, and reads the answers in the search's own order, so the
 # outcome for a seed does not depend on the cluster.
 
-# One parallel search in the library, with the same inputs and the same
-# result list as run_search().
-run_parallel_search <- function(fn, frame, bounds, control, seed, record) {
-    arguments <- search_arguments(fn, bounds, control, seed)
-    worst <- identical(control$nonfinite, "worst")
-    progress <- search_progress(control)
-    on.exit(progress$done(), add = TRUE)
-    dispatch <- NULL
-    workers <- 1L
-    if (!is.null(control$cluster)) {
-        engine <- if (identical(control$cluster, "mirai")) mirai_engine()
-                  else cluster_engine(control$cluster)
-        dispatcher <- new_dispatcher(engine, progress)
-        # Set up first, so that it runs however the start-up ends.
-        on.exit(end_workers(engine, dispatcher), add = TRUE)
-        # `...` is forced here and sent once to each worker, with fn.
-        start_workers(engine, dispatcher, list(
-            arguments = arguments, dots = eval(quote(list(...)), frame),
-            names = bounds$names, fnscale = control$fnscale,
-            nonfinite_worst = worst,
-            globals = worker_globals(control$globals, fn),
-            packages = control$packages))
-        dispatch <- dispatcher$dispatch
-        workers <- engine$size
-    }
-    options <- list(frame, bounds$names, control$fnscale, dispatch, workers,
-                    progress$reporter, progress$report_every, 0.5, worst,
-                    search_strategy(control))
-    raw <- tryCatch(
-        progress$around(.Call(wrap__plexor_parallel_search$address, arguments,
-                              options, record)),
-        error = function(e) stop(conditionMessage(e), call. = FALSE))
-    if (isTRUE(raw$cluster_stopped) && identical(raw$status, "failed") &&
-        inherits(raw$condition, "error") &&
-        !inherits(raw$condition, "plexor_cluster_error")) {
-        raw$log_error <- conditionMessage(raw$condition)
-    }
-    raw
-}
-
 # A search that its cluster ended: what failed, then the work kept.
 cluster_failure_message <- function(raw, result) {
     sprintf(paste0("%s; the search stopped after %d evaluations, and the ",
@@ -65,20 +25,17 @@ worker_hint <- function(condition) {
            "c(\"pkg\", ...)), or put them in `fn`'s own environment")
 }
 
-search_arguments <- function(fn, bounds, control, seed) {
-    list(fn, bounds$lower, bounds$upper, control$max_evaluations,
-         control$kstop, control$pcento, seed, control$complexes,
-         control$points_per_complex, control$simplex_size,
-         control$evolution_steps, control$min_complexes,
-         !is.null(bounds$x0), bounds$x0, control$parameter_epsilon)
-}
-
 # ---- the workers' life ----------------------------------------------------
 
 # Loads plexor on every worker and sends the search once. An interrupt here
 # waits for the workers' answers like one during the search.
-start_workers <- function(engine, dispatcher, search) {
-    force(search)  # its own errors are not the cluster's
+start_workers <- function(engine, dispatcher, arguments, frame, control, fn) {
+    # `...` is forced here and sent once to each worker, with fn; its own
+    # errors are not the cluster's.
+    search <- list(arguments = worker_arguments(arguments),
+                   dots = eval(quote(list(...)), frame),
+                   globals = worker_globals(control$globals, fn),
+                   packages = control$packages)
     dispatcher$guard(function() {
         engine$call_all(load_plexor_on_worker,
                         list(dirname(getNamespaceInfo("plexor", "path")),

@@ -1,8 +1,8 @@
 # The workers' side of a parallel search, whatever the engine: loading
 # plexor, receiving the search once, running its jobs.
 
-# What a worker keeps between the jobs of one search: fn, the search's
-# arguments, a frame that holds `...`, the names and fnscale.
+# What a worker keeps between the jobs of one search: the search's
+# arguments for the worker, with a frame that holds `...`.
 worker_state <- new.env(parent = emptyenv())
 
 # Loads plexor on a worker from the library this session loaded it from, so
@@ -44,9 +44,7 @@ begin_worker_search <- function(search) {
     list2env(search$globals, envir = globalenv())
     worker_state$globals <- names(search$globals)
     frame <- do.call(dots_frame, search$dots, quote = TRUE)
-    worker_state$search <- list(arguments = search$arguments, frame = frame,
-                                names = search$names, fnscale = search$fnscale,
-                                nonfinite_worst = search$nonfinite_worst)
+    worker_state$search <- c(search$arguments, list(frame = frame))
     TRUE
 }
 
@@ -71,8 +69,7 @@ run_worker_job <- function(job) {
     }
     warnings <- list()
     answer <- withCallingHandlers(
-        .Call(wrap__plexor_worker$address, job, search$arguments, search$frame,
-              search$names, search$fnscale, search$nonfinite_worst),
+        .Call(wrap__plexor_worker$address, job, search),
         warning = function(w) {
             warnings[[length(warnings) + 1L]] <<- w
             invokeRestart("muffleWarning")

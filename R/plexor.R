@@ -25,19 +25,15 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     if (!is.null(prepared$logged)) {
         forced <- check_logged_problem(fn, environment(), dots, prepared, bounds,
                                        control)
-        prepared$record[9L] <- list(resume_note(prepared, forced))
+        prepared$record["note"] <- list(resume_note(prepared, forced))
     }
 
     # A search that a handler or restart beyond plexor() ends leaves its
     # answer in this frame on the way out; its work is kept.
     on.exit(remember_escaped_search(environment()), add = TRUE)
     # The library calls fn(x, ...) in this frame, where `...` lives.
-    raw <- if (control$parallel) {
-        run_parallel_search(fn, environment(), bounds, control, seed,
-                            prepared$record)
-    } else {
-        run_search(fn, environment(), bounds, control, seed, prepared$record)
-    }
+    raw <- run_search(fn, environment(), bounds, control, seed,
+                      prepared$record)
     if (identical(raw$status, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
@@ -57,8 +53,8 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
                     call. = FALSE)
             result
         },
-        failed = stop(remember_failure(plexor_error(raw, bounds, result,
-                                                    control))))
+        # fn failed, the log could not be written, or the cluster failed.
+        stop(remember_failure(plexor_error(raw, bounds, result, control))))
 }
 
 # The "plexor" result of the library's answer, however the search ended.
@@ -74,7 +70,7 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
     }
     result$nonfinite <- raw$nonfinite
     if (control$restarts > 0) {
-        result$restarts <- max(c(0L, result$history$restart))
+        result$restarts <- raw$restarts
     }
     polished <- attr(raw$result, "polish")
     if (!is.null(polished)) {
@@ -116,18 +112,26 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
     result
 }
 
-# One search in the library. Its own refusals (a configuration that it
-# rejects) become plain errors without the internal call.
+# One search in the library, in this process or with its jobs on a cluster.
+# Its own refusals (a configuration that it rejects) become plain errors
+# without the internal call.
 run_search <- function(fn, frame, bounds, control, seed, record) {
-    arguments <- search_arguments(fn, bounds, control, seed)
     progress <- search_progress(control)
-    on.exit(progress$done())
-    tryCatch(progress$around(
-        .Call(wrap__plexor_search$address, arguments, frame, bounds$names,
-              control$fnscale, progress$reporter, progress$report_every,
-              record, identical(control$nonfinite, "worst"),
-              search_strategy(control))),
-        error = function(e) stop(conditionMessage(e), call. = FALSE))
+    on.exit(progress$done(), add = TRUE)
+    arguments <- search_arguments(fn, frame, bounds, control, seed, record,
+                                  progress)
+    if (!is.null(control$cluster)) {
+        engine <- if (identical(control$cluster, "mirai")) mirai_engine()
+                  else cluster_engine(control$cluster)
+        dispatcher <- new_dispatcher(engine, progress)
+        # Set up first, so that it runs however the start-up ends.
+        on.exit(end_workers(engine, dispatcher), add = TRUE)
+        start_workers(engine, dispatcher, arguments, frame, control, fn)
+        arguments$dispatch <- dispatcher$dispatch
+        arguments$workers <- engine$size
+    }
+    tryCatch(progress$around(.Call(wrap__plexor_search$address, arguments)),
+             error = function(e) stop(conditionMessage(e), call. = FALSE))
 }
 
 # Called by the library every `report_every` evaluations with

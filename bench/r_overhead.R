@@ -21,7 +21,7 @@ build_library <- function(name, files) {
     dir.create(dirname(file.path(build_dir, target)), recursive = TRUE, showWarnings = FALSE)
     file.copy(files[[target]], file.path(build_dir, target))
   }
-  writeLines(c("CXX_STD = CXX17", "PKG_CPPFLAGS = -I."), file.path(build_dir, "Makevars"))
+  writeLines(c("CXX_STD = CXX17", "PKG_CPPFLAGS = -I. -DR_NO_REMAP"), file.path(build_dir, "Makevars"))
   old <- setwd(build_dir)
   on.exit(setwd(old))
   library_file <- paste0(name, .Platform$dynlib.ext)
@@ -37,8 +37,9 @@ in_place <- function(paths, from) setNames(normalizePath(file.path(from, paths))
 floor_dll <- build_library("r_overhead_floor", in_place("r_overhead_floor.c", "bench"))
 parts_dll <- local({
   core <- file.path("core", list.files(file.path("src", "core"), pattern = "\\.(cpp|h)$"))
-  bridge <- c("objective_bridge.cpp", "r_api_lock.cpp", "protection_registry.cpp",
-              "unwind_protect.cpp", list.files("src", pattern = "\\.h$"))
+  bridge <- file.path("plumbing", c("objective_bridge.cpp", "r_api_lock.cpp",
+                                    "protection_registry.cpp", "unwind_protect.cpp",
+                                    list.files(file.path("src", "plumbing"), pattern = "\\.h$")))
   build_library("r_overhead_parts", c(in_place("r_overhead_parts.cpp", "bench"),
                                       in_place(c(bridge, core), "src")))
 })

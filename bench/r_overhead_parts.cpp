@@ -11,7 +11,7 @@
 #include <Rinternals.h>
 
 #include "core/minimize.h"
-#include "objective_bridge.h"
+#include "plumbing/objective_bridge.h"
 
 namespace {
 

@@ -8,22 +8,18 @@
 #include <cstddef>
 #include <vector>
 
-#include "objective.h"
 
 namespace plexor {
 
 class EvaluationWatch {
 public:
-    explicit EvaluationWatch(ObjectiveFn inner) noexcept : inner_(inner) {}
-
-    double operator()(const double* x, std::size_t n) {
-        const double f = inner_(x, n);
+    void observe(const double* x, std::size_t n, double f) {
         if (!std::isfinite(f)) {
             if (failed_evaluation_ == 0) {
                 failed_evaluation_ = completed_ + 1;
                 failed_x_.assign(x, x + n);
             }
-            return f;
+            return;
         }
         ++completed_;
         // The first of equal values stays, as the population keeps it.
@@ -31,7 +27,6 @@ public:
             best_f_ = f;
             best_x_.assign(x, x + n);
         }
-        return f;
     }
 
     // Evaluations that returned a value the search could use.
@@ -46,7 +41,6 @@ public:
     const std::vector<double>& failed_x() const noexcept { return failed_x_; }
 
 private:
-    ObjectiveFn inner_;
     std::size_t completed_ = 0;
     double best_f_ = 0.0;
     std::vector<double> best_x_;

@@ -22,11 +22,11 @@ public:
     static constexpr double worst = std::numeric_limits<double>::max();
 
     // `initial_population` is the number of evaluations of the initial population.
-    NonFiniteAsWorst(ObjectiveFn inner, StopFlag& stop, std::size_t initial_population) noexcept
-        : inner_(inner), stop_(stop), initial_population_(initial_population) {}
+    NonFiniteAsWorst(StopFlag& stop, std::size_t initial_population) noexcept
+        : stop_(stop), initial_population_(initial_population) {}
 
-    double operator()(const double* x, std::size_t n) {
-        const double f = inner_(x, n);
+    // A value of the minimisation, as the search is to see it.
+    double operator()(double f) {
         if (stop_.requested) return f;
         ++calls_;
         if (std::isfinite(f)) {
@@ -46,7 +46,6 @@ public:
     bool all_initial_nonfinite() const noexcept { return all_initial_nonfinite_; }
 
 private:
-    ObjectiveFn inner_;
     StopFlag& stop_;
     std::size_t initial_population_;
     std::size_t calls_ = 0;

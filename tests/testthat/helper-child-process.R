@@ -27,3 +27,19 @@ wait_for_file <- function(path, seconds = 60) {
 }
 
 child_pid <- function(child) as.integer(readLines(wait_for_file(child$pid)))
+
+# Kills the child and waits until it is gone (or a zombie, whose files are
+# closed): until then it may still hold its log's lock.
+kill_child <- function(child, seconds = 30) {
+  pid <- child_pid(child)
+  tools::pskill(pid, tools::SIGKILL)
+  stat <- file.path("/proc", pid, "stat")
+  deadline <- Sys.time() + seconds
+  repeat {
+    gone <- !isTRUE(tools::pskill(pid, 0L)) ||
+      (file.exists(stat) && isTRUE(grepl(") Z ", readLines(stat, warn = FALSE)[1L], fixed = TRUE)))
+    if (gone) return(invisible(pid))
+    if (Sys.time() > deadline) stop("the child process ", pid, " did not end")
+    Sys.sleep(0.02)
+  }
+}

@@ -7,15 +7,15 @@ probe_library <- local({
   function() {
     if (!is.null(loaded)) return(loaded)
     source_dir <- test_path("..", "..", "src")
-    skip_if_not(file.exists(file.path(source_dir, "call_gate.h")), "the package sources are not available")
+    skip_if_not(file.exists(file.path(source_dir, "plumbing", "call_gate.h")), "the package sources are not available")
     source_dir <- normalizePath(source_dir)
     build_dir <- tempfile("plexor-probe-")
     dir.create(build_dir)
     sources <- c(normalizePath(test_path("probe", "bridge_probe.cpp")),
-                 file.path(source_dir, c("r_api_lock.cpp", "raise_r_error.cpp",
+                 file.path(source_dir, "plumbing", c("r_api_lock.cpp", "raise_r_error.cpp",
                                          "unwind_protect.cpp", "protection_registry.cpp")))
     file.copy(sources, build_dir)
-    writeLines(c("CXX_STD = CXX17", paste0("PKG_CPPFLAGS = -I", source_dir)),
+    writeLines(c("CXX_STD = CXX17", paste0("PKG_CPPFLAGS = -DR_NO_REMAP -I", source_dir)),
                file.path(build_dir, "Makevars"))
     old <- setwd(build_dir)
     on.exit(setwd(old))

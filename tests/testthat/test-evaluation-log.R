@@ -24,8 +24,7 @@ test_that("a search killed at any moment resumes to exactly the search that neve
       sprintf("fn <- function(x) { calls <<- calls + 1L; if (calls == %dL) { writeLines('go', paths$ready); Sys.sleep(120) }; bumpy(x) }", kill_at),
       sprintf("plexor(fn, c(a = -1, b = -1), c(a = 1, b = 1), control = plexor_control(seed = 17, max_evaluations = 1500, log = %s))", deparse(path))))
     wait_for_file(child$ready)
-    tools::pskill(child_pid(child), tools::SIGKILL)
-    Sys.sleep(0.2)
+    kill_child(child)
     expect_identical(nrow(read.csv(path, comment.char = "#")), kill_at - 1L)
 
     calls <- 0L

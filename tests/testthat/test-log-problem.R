@@ -138,8 +138,7 @@ test_that("a log has one writer: a second process is refused at once and the fir
                                                resume = "force")),
                "is being written by another process", fixed = TRUE)
   Sys.sleep(0.3)
-  tools::pskill(child_pid(child), tools::SIGKILL)
-  Sys.sleep(0.2)
+  kill_child(child)
   # The child's rows, all sound; the log resumes once its writer is gone.
   rows <- nrow(plexor_read_log(path))
   expect_gt(rows, 50L)

@@ -145,7 +145,7 @@ test_that("a killed session has logged every job read, in order, and its log res
       }
       Sys.sleep(0.01)
     }
-    tools::pskill(child_pid(child), tools::SIGKILL)
+    kill_child(child)
     expect_gte(length(setdiff(seen, ends)), 2L, label = engine)
     logged <- plexor_read_log(path)
     expect_lt(nrow(logged), reference$counts, label = engine)

@@ -52,6 +52,22 @@ test_that("a failure in a later search keeps the best point of all searches", {
   expect_gte(max(error$result$history$restart), 1L)
   expect_identical(error$result$value, min(values))
   expect_identical(error$result$counts, 6000L)
+
+  # A search that fails in its initial population has no loop in the history,
+  # but it is counted among the restarts all the same.
+  control <- plexor_control(seed = 5, max_evaluations = 12000, restarts = Inf)
+  whole <- plexor(rastrigin, rep(-4, 3), rep(5, 3), control = control)
+  first_search <- max(whole$history$evaluations[whole$history$restart == 0L])
+  calls <- 0L
+  fails_early <- function(x) {
+    calls <<- calls + 1L
+    if (calls == first_search + 3L) stop("the model crashed")
+    rastrigin(x)
+  }
+  error <- tryCatch(plexor(fails_early, rep(-4, 3), rep(5, 3), control = control),
+                    plexor_error = function(e) e)
+  expect_identical(max(error$result$history$restart), 0L)
+  expect_identical(error$result$restarts, 1L)
 })
 
 test_that("restarts are logged, resumed exactly, and run alike on a cluster", {

@@ -9,11 +9,11 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include "call_gate.h"
-#include "internal_fault.h"
-#include "protection_registry.h"
-#include "r_api_lock.h"
-#include "unwind_protect.h"
+#include "plumbing/call_gate.h"
+#include "plumbing/internal_fault.h"
+#include "plumbing/protection_registry.h"
+#include "plumbing/r_api_lock.h"
+#include "plumbing/unwind_protect.h"
 
 using namespace plexor;
 

@@ -1,0 +1,131 @@
+#include "search/cluster_work.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plumbing/internal_fault.h"
+#include "plumbing/r_values.h"
+#include "search/task_wire.h"
+
+namespace plexor {
+
+namespace {
+
+// Splits a batch of `count` points into jobs for `workers` workers: a few
+// jobs per worker, so that a slow point holds back little.
+std::size_t batch_job_size(std::size_t count, std::size_t workers) {
+    const std::size_t jobs = std::max<std::size_t>(1, 2 * workers);
+    return std::max<std::size_t>(1, (count + jobs - 1) / jobs);
+}
+
+[[noreturn]] void malformed() { throw InternalFault("plexor: a worker's answer is malformed"); }
+
+}  // namespace
+
+BatchValues ClusterWork::evaluate(const std::vector<std::vector<double>>& points) {
+    if (stack_.replaying()) return evaluate_batch_in_process(points, stack_.top());
+    const std::size_t size = batch_job_size(points.size(), workers_);
+    const std::size_t jobs_count = (points.size() + size - 1) / size;
+    Held jobs = new_vector(VECSXP, jobs_count);
+    for (std::size_t j = 0; j < jobs_count; ++j)
+        set_list_element(jobs.get(), j,
+                         encode_points_job(points, j * size, std::min(points.size(), (j + 1) * size))
+                             .get());
+    if (!started(jobs.get())) return StopRequest{};
+    std::vector<double> values;
+    values.reserve(points.size());
+    std::vector<double> raw;
+    for (std::size_t j = 0; j < jobs_count; ++j) {
+        std::optional<Held> answer = answered(j);
+        if (!answer) return StopRequest{};
+        SEXP condition = R_NilValue;
+        SEXP unusable = R_NilValue;
+        if (!decode_points_answer(answer->get(), raw, condition, unusable)) malformed();
+        const std::size_t first = j * size;
+        const std::size_t expected = std::min(points.size(), first + size) - first;
+        if (raw.size() > expected) malformed();
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const std::vector<double>& x = points[first + i];
+            values.push_back(stack_.accept(x.data(), x.size(), raw[i]));
+            if (!std::isfinite(values.back())) {
+                keep_failure(raw[i], condition, unusable);
+                return values;
+            }
+        }
+        // A worker ends a job early only at a value the search cannot use.
+        if (raw.size() < expected) malformed();
+    }
+    return values;
+}
+
+TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const Config& config,
+                                   const std::vector<double>& lower,
+                                   const std::vector<double>& upper) {
+    if (stack_.replaying()) return run_tasks_in_process(tasks, stack_.top(), config, lower, upper);
+    const std::size_t n = lower.size();
+    Held jobs = new_vector(VECSXP, tasks.size());
+    for (std::size_t k = 0; k < tasks.size(); ++k)
+        set_list_element(jobs.get(), k, encode_task_job(tasks[k]).get());
+    if (!started(jobs.get())) return StopRequest{};
+    std::vector<ComplexTaskResult> results;
+    results.reserve(tasks.size());
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        std::optional<Held> wire = answered(k);
+        if (!wire) return StopRequest{};
+        TaskAnswer answer;
+        if (!decode_task_answer(wire->get(), n, config.points_per_complex, answer) ||
+            answer.values.size() > tasks[k].budget)
+            malformed();
+        ComplexTaskResult& result = answer.result;
+        result.complex = tasks[k].complex;
+        const std::size_t count = answer.values.size();
+        result.evaluated_values.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double f =
+                stack_.accept(result.evaluated_points.data() + i * n, n, answer.values[i]);
+            result.evaluated_values.push_back(f);
+            if (std::isfinite(f)) continue;
+            keep_failure(answer.values[i], answer.condition, answer.unusable);
+            if (i + 1 < count) {
+                // This process ended the task (the log could not be
+                // written): its later evaluations are not the search's.
+                result.evaluated_points.resize((i + 1) * n);
+                result.points = tasks[k].points;
+            }
+            break;
+        }
+        const bool failed = result.failed();
+        results.push_back(std::move(result));
+        if (failed) break;
+    }
+    return results;
+}
+
+// The dispatcher is called with the list of a batch's or loop's jobs to start
+// them, then with each job's number in turn for its answer, so that a job's
+// evaluations pass through the stack (and into the log) as soon as it and
+// every earlier job are in. A jump out of the dispatcher (an interrupt, a
+// dead worker) stops the search.
+bool ClusterWork::started(SEXP jobs) {
+    if (dispatch_(jobs)) return true;
+    failure_.dispatcher_stopped = true;
+    return false;
+}
+
+std::optional<Held> ClusterWork::answered(std::size_t job) {
+    Held number = new_integer(static_cast<int>(job + 1));
+    std::optional<Held> answer = dispatch_(number.get());
+    if (!answer) failure_.dispatcher_stopped = true;
+    return answer;
+}
+
+// The failing evaluation came from a worker when fn's own value there was not
+// usable; otherwise this process's layers refused it.
+void ClusterWork::keep_failure(double raw, SEXP condition, SEXP unusable) {
+    if (std::isfinite(raw) && condition == R_NilValue) return;
+    failure_.from_worker = true;
+    failure_.condition = Held(condition);
+    failure_.unusable = Held(unusable);
+}
+
+}  // namespace plexor

@@ -1,0 +1,56 @@
+// The jobs of the search of independent complexes, run on the workers of an
+// R cluster through the dispatcher that plexor()'s R code made
+// (R/parallel_jobs.R). Every value a worker computed passes through this
+// process's objective stack, in the search's own order (the initial batch in
+// population order, then each loop's complexes in complex order), so that
+// the log, the kept evaluations, the best point and the failure report are
+// those of a search that made every call here. A batch or loop that starts
+// while logged values remain to replay runs here, so that a resumed search
+// replays exactly.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include <Rinternals.h>
+
+#include "core/complex_task.h"
+#include "core/independent_search.h"
+#include "plumbing/protection_registry.h"
+#include "plumbing/r_callback.h"
+#include "search/objective_stack.h"
+
+namespace plexor {
+
+// What went wrong on the cluster's side, for the search's answer.
+struct ClusterFailure {
+    bool dispatcher_stopped = false;  // a jump left the dispatcher
+    bool from_worker = false;         // the failing evaluation was made on a worker
+    Held condition;                   // the condition that left fn there
+    Held unusable;                    // list(what fn returned there), if unusable
+};
+
+class ClusterWork {
+public:
+    // Every argument must outlive the object.
+    ClusterWork(RCallback& dispatch, std::size_t workers, ObjectiveStack& stack,
+                ClusterFailure& failure) noexcept
+        : dispatch_(dispatch), workers_(workers), stack_(stack), failure_(failure) {}
+
+    BatchValues evaluate(const std::vector<std::vector<double>>& points);
+    TaskResults run_tasks(const std::vector<ComplexTask>& tasks, const Config& config,
+                          const std::vector<double>& lower, const std::vector<double>& upper);
+
+private:
+    bool started(SEXP jobs);
+    std::optional<Held> answered(std::size_t job);
+    void keep_failure(double raw, SEXP condition, SEXP unusable);
+
+    RCallback& dispatch_;
+    std::size_t workers_;
+    ObjectiveStack& stack_;
+    ClusterFailure& failure_;
+};
+
+}  // namespace plexor

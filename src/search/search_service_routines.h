@@ -1,0 +1,22 @@
+// The `.Call` entry points of plexor()'s search service, a shared object of
+// its own beside the library, so that the library registers only the routines
+// its metadata describes. Each takes one R object per argument and runs its
+// work behind the call gate.
+#pragma once
+
+#include <Rinternals.h>
+
+extern "C" {
+
+SEXP wrap__plexor_search(SEXP arguments);
+
+SEXP wrap__read_evaluation_log(SEXP path);
+
+// The counts of a search (the fifteen arguments as one list) as the core
+// resolves them, or its refusal.
+SEXP wrap__resolve_counts(SEXP arguments);
+
+// The parallel search (plexor_control(parallel = TRUE)) and the job that a
+// worker of its cluster runs.
+SEXP wrap__plexor_worker(SEXP job, SEXP arguments);
+}

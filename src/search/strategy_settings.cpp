@@ -1,0 +1,65 @@
+#include "search/strategy_settings.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/restart_search.h"
+#include "plumbing/decode.h"
+#include "plumbing/named_list.h"
+#include "plumbing/r_values.h"
+#include "plumbing/unwind_protect.h"
+
+namespace plexor {
+
+Result<std::size_t, Failure> decode_restarts(SEXP restarts) {
+    if (TYPEOF(restarts) != REALSXP || Rf_xlength(restarts) != 1)
+        return Failure{"`restarts` must be a whole number of at least 0, or Inf"};
+    const double count = REAL(restarts)[0];
+    if (count == R_PosInf) return kUnboundedRestarts;
+    if (!(count >= 0) || count != std::floor(count) || count > 2147483647.0)
+        return Failure{"`restarts` must be a whole number of at least 0, or Inf"};
+    return static_cast<std::size_t>(count);
+}
+
+Result<SearchStrategy, Failure> decode_strategy(SEXP strategy) {
+    SearchStrategy decoded;
+    if (strategy == R_NilValue) return decoded;
+    const NamedList fields(strategy);
+    if (!fields.valid()) return Failure{"the search strategy must be a named list"};
+    auto restarts = decode_restarts(fields.get_or_null("restarts"));
+    if (!restarts) return std::move(restarts).error();
+    decoded.restarts = restarts.value();
+    auto stagnation = decode_double(fields.get_or_null("stagnation"));
+    if (!stagnation || !std::isfinite(stagnation.value()) || stagnation.value() < 0)
+        return Failure{"`stagnation` must be a finite number of at least 0"};
+    decoded.stagnation = stagnation.value();
+    auto polish = decode_string(fields.get_or_null("polish"));
+    const std::string when = polish ? polish.value() : std::string();
+    if (when == "none") {
+        decoded.polish = PolishWhen::none;
+    } else if (when == "end") {
+        decoded.polish = PolishWhen::end;
+    } else if (when == "each") {
+        decoded.polish = PolishWhen::each;
+    } else if (when == "both") {
+        decoded.polish = PolishWhen::both;
+    } else {
+        return Failure{"`polish` must be one of \"none\", \"end\", \"each\", \"both\""};
+    }
+    auto evaluations = decode_int32(fields.get_or_null("polish_evaluations"));
+    if (!evaluations || evaluations.value() < 0)
+        return Failure{"`polish_evaluations` must be a whole number of at least 0"};
+    decoded.polish_evaluations = static_cast<std::size_t>(evaluations.value());
+    return decoded;
+}
+
+void attach_polish_report(SEXP result, const PolishReport& report) {
+    Held values = new_doubles({static_cast<double>(report.polishes),
+                               static_cast<double>(report.evaluations), report.value_before,
+                               report.value_after});
+    run_unwind_protected([&] {
+        return Rf_setAttrib(result, Rf_install("polish"), values.get());
+    });
+}
+
+}  // namespace plexor

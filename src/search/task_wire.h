@@ -1,0 +1,52 @@
+// The R values that carry the jobs of a parallel search to the workers of a
+// cluster and their answers back. A job is a plain R list, small and
+// self-contained:
+//   points of the initial batch:  list(x)
+//   a complex's evolution:        list(x, f, seed, budget, complex, std)
+// where x is an n-row matrix with one column per point. An answer is
+//   list(values, condition, unusable)                for points
+//   list(x, f, evaluated, values, condition, unusable) for a complex
+// where `values` are fn's own values (before fnscale) in the order of the
+// calls, `evaluated` their points one after another, `condition` the R
+// condition that left fn (or NULL) and `unusable` what fn returned when it
+// was not a finite number (or NULL).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <Rinternals.h>
+
+#include "core/complex_task.h"
+#include "plumbing/protection_registry.h"
+
+namespace plexor {
+
+// Points first .. last - 1 of the batch.
+Held encode_points_job(const std::vector<std::vector<double>>& points, std::size_t first,
+                       std::size_t last);
+Held encode_task_job(const ComplexTask& task);
+
+// A job as the worker reads it; false when it is malformed.
+bool is_points_job(SEXP job) noexcept;
+bool decode_points_job(SEXP job, std::size_t n, std::vector<std::vector<double>>& points);
+bool decode_task_job(SEXP job, std::size_t n, std::size_t q, ComplexTask& task);
+
+struct TaskAnswer {
+    ComplexTaskResult result;  // evaluated_values left empty: the master fills them
+    std::vector<double> values;  // fn's own values, one per evaluated point
+    SEXP condition = R_NilValue;
+    SEXP unusable = R_NilValue;
+};
+
+Held encode_points_answer(const std::vector<double>& values, SEXP condition, SEXP unusable);
+Held encode_task_answer(const ComplexTaskResult& result, const std::vector<double>& values,
+                        SEXP condition, SEXP unusable);
+
+// The answer's values, or false when it is malformed; the SEXPs stay owned by
+// the answer.
+bool decode_points_answer(SEXP answer, std::vector<double>& values, SEXP& condition,
+                          SEXP& unusable);
+bool decode_task_answer(SEXP answer, std::size_t n, std::size_t q, TaskAnswer& decoded);
+
+}  // namespace plexor

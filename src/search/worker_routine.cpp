@@ -1,0 +1,99 @@
+// The worker's side of a parallel search: one job (points of the initial
+// batch, or one complex's evolution for one loop) run with the user's `fn`
+// called on the worker, as plexor() calls it, through the same objective
+// stack as the search itself (objective_stack.h), less the log, the kept
+// evaluations and the progress reports, which are the master's. A condition
+// that leaves `fn` ends the job and comes back in the answer, for the master
+// to report.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/complex_task.h"
+#include "core/options.h"
+#include "plumbing/call_gate.h"
+#include "plumbing/catch_conditions.h"
+#include "plumbing/held_jump.h"
+#include "search/objective_call.h"
+#include "search/objective_stack.h"
+#include "search/search_arguments.h"
+#include "search/search_service_routines.h"
+#include "search/task_wire.h"
+
+namespace plexor {
+
+namespace {
+
+// What the job leaves behind once its objects are gone.
+struct WorkerRun {
+    std::optional<ComplexTaskResult> evolved;  // a complex's job
+    std::vector<double> values;                // fn's own values, in order
+    Held unusable;
+    bool malformed = false;
+};
+
+void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, HeldJump& jump,
+             WorkerRun& run) {
+    const DecodedArguments& search = arguments.minimize;
+    const std::size_t n = search.lower.size();
+    StackSettings settings;
+    settings.n = n;
+    settings.fnscale = arguments.call.fnscale;
+    settings.nonfinite_worst = arguments.call.nonfinite_worst;
+    // The master alone judges a wholly non-finite initial population.
+    settings.initial_population = SIZE_MAX;
+    settings.collect_raw = true;
+    SearchEndRecord end;
+    ObjectiveCall call(search.fun, arguments.call.frame, arguments.call.names, jump);
+    ObjectiveStack stack(ObjectiveFn(call), settings, nullptr, nullptr, jump, end);
+    const ObjectiveFn objective = stack.top();
+    if (is_points_job(job)) {
+        std::vector<std::vector<double>> points;
+        if (!decode_points_job(job, n, points)) {
+            run.malformed = true;
+            return;
+        }
+        for (const std::vector<double>& x : points)
+            if (!std::isfinite(objective(x.data(), n))) break;
+    } else {
+        ComplexTask task;
+        if (!decode_task_job(job, n, config.points_per_complex, task)) {
+            run.malformed = true;
+            return;
+        }
+        run.evolved.emplace(evolve_complex(task, objective, config, search.lower, search.upper));
+    }
+    run.values = stack.raw_values();
+    run.unusable = Held(call.unusable_value());
+}
+
+WorkOutcome worker_work(SEXP job, SEXP arguments) {
+    Held holds[] = {Held(job), Held(arguments)};
+    auto decoded = decode_worker_arguments(arguments);
+    if (!decoded) return std::move(decoded).error();
+    const WorkerArguments& search = decoded.value();
+    auto config = resolve_config(search.minimize.options, search.minimize.lower,
+                                 search.minimize.upper);
+    if (!config) return Failure{config.error().message()};
+
+    HeldJump jump;
+    WorkerRun run;
+    Held condition =
+        run_catching_conditions(jump, [&] { run_job(job, search, config.value(), jump, run); });
+    if (run.malformed) return Failure{"plexor: a worker received a malformed job"};
+    if (run.evolved)
+        return encode_task_answer(*run.evolved, run.values, condition.get(), run.unusable.get());
+    return encode_points_answer(run.values, condition.get(), run.unusable.get());
+}
+
+}  // namespace
+
+}  // namespace plexor
+
+extern "C" SEXP wrap__plexor_worker(SEXP job, SEXP arguments) {
+    return plexor::call_gate([&] { return plexor::worker_work(job, arguments); },
+                             "User function panicked: plexor_worker");
+}
