@@ -61,7 +61,10 @@ cluster_engine <- function(cluster) {
     stop_workers <- function() {
         if (!stopped) {
             stopped <<- TRUE
+            # Nothing is outstanding on stopped workers, nor ever sent.
             running[] <<- 0L
+            jobs <<- list()
+            next_job <<- 1L
             try(parallel::stopCluster(cluster), silent = TRUE)
         }
     }
