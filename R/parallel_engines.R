@@ -28,11 +28,16 @@
 # every cluster type that it serves implements, mirai::make_cluster()'s
 # included. The same two, used as clusterApplyLB() uses them (at most one job
 # per worker, the next sent to the worker that answered), serve every such
-# cluster and hand each answer to the search as soon as it is read.
+# cluster and hand each answer to the search as soon as it is read. Both are
+# unexported: they are looked up at each call, from the parallel package of
+# the running R, so that a change in it shows at once.
 send_call <- function(node, job, number) {
-    parallel:::sendCall(node, worker_job_entry, list(job), tag = number)
+    send <- utils::getFromNamespace("sendCall", "parallel")
+    send(node, worker_job_entry, list(job), tag = number)
 }
-receive_one <- function(cluster) parallel:::recvOneResult(cluster)
+receive_one <- function(cluster) {
+    utils::getFromNamespace("recvOneResult", "parallel")(cluster)
+}
 
 cluster_engine <- function(cluster) {
     stopped <- FALSE
