@@ -58,10 +58,10 @@ unusable_value <- function(raw) {
 
 failure_message <- function(raw, x) {
     at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
-    if (identical(raw$status, "log_refused")) {
+    if (identical(raw$ending, "log_refused")) {
         return(sprintf("the search stopped %s: %s", at, raw$log_error))
     }
-    if (identical(raw$status, "cluster_failed")) {
+    if (identical(raw$ending, "cluster_failed")) {
         return(sprintf("the search stopped %s: %s", at,
                        conditionMessage(raw$condition)))
     }
