@@ -58,10 +58,10 @@ unusable_value <- function(raw) {
 
 failure_message <- function(raw, x) {
     at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
-    if (identical(raw$status, "log_refused")) {
+    if (identical(raw$ending, "log_refused")) {
         return(sprintf("the search stopped %s: %s", at, raw$log_error))
     }
-    if (identical(raw$status, "cluster_failed")) {
+    if (identical(raw$ending, "cluster_failed")) {
         return(sprintf("the search stopped %s: %s", at,
                        conditionMessage(raw$condition)))
     }
@@ -145,4 +145,59 @@ format_point <- function(x) {
         shown <- paste(names(x), shown, sep = " = ")
     }
     sprintf("(%s)", paste(shown, collapse = ", "))
+}
+
+# ---- hints, and the failures of logs and clusters --------------------------
+
+# How to go on with a search that stopped, when it wrote a log.
+resume_hint <- function(control) {
+    if (is.null(control$log)) {
+        return("")
+    }
+    sprintf(paste0("; every evaluation is in the log %s: go on with ",
+                   "plexor_control(log = \"%s\", resume = TRUE)"),
+            control$log, control$log)
+}
+
+mismatch_message <- function(raw, prepared, bounds, control) {
+    k <- raw$evaluation
+    n <- length(bounds$lower)
+    logged <- prepared$logged[k, 1L + seq_len(n)]
+    names(logged) <- bounds$names
+    asked <- raw$x
+    names(asked) <- bounds$names
+    sprintf(paste0("the log %s does not match this search at evaluation %d: ",
+                   "the search evaluates x = %s where the log has x = %s ",
+                   "(another objective, or a log changed by hand); the log is ",
+                   "left as it was"),
+            control$log, k, format_point_exact(asked), format_point_exact(logged))
+}
+
+format_point_exact <- function(x) {
+    shown <- sprintf("%.17g", x)
+    if (!is.null(names(x))) {
+        shown <- paste(names(x), shown, sep = " = ")
+    }
+    sprintf("(%s)", paste(shown, collapse = ", "))
+}
+
+# A search that its cluster ended: what failed, then the work kept.
+cluster_failure_message <- function(raw, result) {
+    sprintf(paste0("%s; the search stopped after %d evaluations, and the ",
+                   "error's `result` holds the best point of them"),
+            conditionMessage(raw$condition), result$counts)
+}
+
+# fn failed on a worker for want of something this session has: what to do.
+worker_hint <- function(condition) {
+    missing <- paste0("could not find function|object '.*' not found|",
+                      "there is no package called|no applicable method")
+    if (!isTRUE(attr(condition, "plexor_on_worker")) ||
+        !grepl(missing, conditionMessage(condition))) {
+        return("")
+    }
+    paste0("\n`fn` ran on a worker of the cluster, another R process: the ",
+           "objects and packages it uses must be there too. Pass them with ",
+           "plexor_control(globals = c(\"name\", ...), packages = ",
+           "c(\"pkg\", ...)), or put them in `fn`'s own environment")
 }

@@ -310,37 +310,6 @@ is_link <- function(path) {
     !is.na(target) && nzchar(target)
 }
 
-resume_hint <- function(control) {
-    if (is.null(control$log)) {
-        return("")
-    }
-    sprintf(paste0("; every evaluation is in the log %s: go on with ",
-                   "plexor_control(log = \"%s\", resume = TRUE)"),
-            control$log, control$log)
-}
-
-mismatch_message <- function(raw, prepared, bounds, control) {
-    k <- raw$evaluation
-    n <- length(bounds$lower)
-    logged <- prepared$logged[k, 1L + seq_len(n)]
-    names(logged) <- bounds$names
-    asked <- raw$x
-    names(asked) <- bounds$names
-    sprintf(paste0("the log %s does not match this search at evaluation %d: ",
-                   "the search evaluates x = %s where the log has x = %s ",
-                   "(another objective, or a log changed by hand); the log is ",
-                   "left as it was"),
-            control$log, k, format_point_exact(asked), format_point_exact(logged))
-}
-
-format_point_exact <- function(x) {
-    shown <- sprintf("%.17g", x)
-    if (!is.null(names(x))) {
-        shown <- paste(names(x), shown, sep = " = ")
-    }
-    sprintf("(%s)", paste(shown, collapse = ", "))
-}
-
 # A log resumed with another objective would replay values that this `fn`
 # never gave, so `fn` is asked again at the log's first, best and last
 # points and must give the logged values bit for bit; where the workers of a

@@ -4,27 +4,6 @@
 # each batch or loop, and reads the answers in the search's own order, so the
 # outcome for a seed does not depend on the cluster.
 
-# A search that its cluster ended: what failed, then the work kept.
-cluster_failure_message <- function(raw, result) {
-    sprintf(paste0("%s; the search stopped after %d evaluations, and the ",
-                   "error's `result` holds the best point of them"),
-            conditionMessage(raw$condition), result$counts)
-}
-
-# fn failed on a worker for want of something this session has: what to do.
-worker_hint <- function(condition) {
-    missing <- paste0("could not find function|object '.*' not found|",
-                      "there is no package called|no applicable method")
-    if (!isTRUE(attr(condition, "plexor_on_worker")) ||
-        !grepl(missing, conditionMessage(condition))) {
-        return("")
-    }
-    paste0("\n`fn` ran on a worker of the cluster, another R process: the ",
-           "objects and packages it uses must be there too. Pass them with ",
-           "plexor_control(globals = c(\"name\", ...), packages = ",
-           "c(\"pkg\", ...)), or put them in `fn`'s own environment")
-}
-
 # ---- the workers' life ----------------------------------------------------
 
 # Loads plexor on every worker and sends the search once. An interrupt here

@@ -34,14 +34,14 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     # The library calls fn(x, ...) in this frame, where `...` lives.
     raw <- run_search(fn, environment(), bounds, control, seed,
                       prepared$record)
-    if (identical(raw$status, "mismatch")) {
+    if (identical(raw$ending, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
-    if (identical(raw$status, "all_nonfinite")) {
+    if (identical(raw$ending, "all_nonfinite")) {
         stop(all_nonfinite_message(raw), call. = FALSE)
     }
     result <- search_result(raw, bounds, control, seed, call, prepared)
-    switch(raw$status,
+    switch(raw$ending,
         completed = {
             if (isTRUE(control$trace)) {
                 report_finish(result)

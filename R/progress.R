@@ -56,9 +56,11 @@ make_progress_bar <- function(control) {
     show <- function(count, force = FALSE) {
         shown <<- max(shown, min(count, budget))
         last <<- proc.time()[["elapsed"]]
-        cli::cli_progress_update(
+        # An interrupt inside cli would leave its state half changed, and
+        # every later message would fail: it waits until cli is done.
+        suspendInterrupts(cli::cli_progress_update(
             id = bar, set = shown, .envir = owner, force = force,
-            extra = list(best = best, eta = rate(shown, budget)))
+            extra = list(best = best, eta = rate(shown, budget))))
     }
     list(
         reporter = function(progress, ...) {
@@ -73,7 +75,7 @@ make_progress_bar <- function(control) {
         advance = function(unread) {
             if (proc.time()[["elapsed"]] - last >= 0.5) show(read + unread, TRUE)
         },
-        done = function() cli::cli_progress_done(id = bar, .envir = owner),
+        done = function() suspendInterrupts(cli::cli_progress_done(id = bar, .envir = owner)),
         around = function(expr) {
             withCallingHandlers(expr, message = show_above_bar)
         })
@@ -91,7 +93,9 @@ show_above_bar <- function(condition) {
     withRestarts(signalCondition(condition),
                  muffleMessage = function() muffled <<- TRUE)
     if (!muffled) {
-        cli::cli_verbatim(sub("\n$", "", conditionMessage(condition)))
+        # As for the bar: no interrupt inside cli (a second Ctrl-C while a
+        # "waiting" line is written).
+        suspendInterrupts(cli::cli_verbatim(sub("\n$", "", conditionMessage(condition))))
     }
     invokeRestart("muffleMessage")
 }

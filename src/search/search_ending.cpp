@@ -58,7 +58,7 @@ Held encode_search_answer(const SearchEnding& ending, SEXP result, SEXP conditio
     if (keep_evaluations) set_list_element(list.get(), 7, new_doubles(ending.kept).get());
     set_list_element(list.get(), 8, new_integer(static_cast<int>(ending.nonfinite)).get());
     set_list_element(list.get(), 9, new_integer(static_cast<int>(ending.restarts)).get());
-    set_names(list.get(), {"status", "result", "evaluation", "x", "value", "condition", "log_error",
+    set_names(list.get(), {"ending", "result", "evaluation", "x", "value", "condition", "log_error",
                            "evaluations", "nonfinite", "restarts"});
     return list;
 }

@@ -38,8 +38,8 @@ struct SearchEnding {
 Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> history, std::size_t n,
                       bool with_restart);
 
-// list(status, result, evaluation, x, value, condition, log_error,
-// evaluations, nonfinite, restarts): status is the ending's name
+// list(ending, result, evaluation, x, value, condition, log_error,
+// evaluations, nonfinite, restarts): ending is the name of how it ended
 // (search_end.h); the failure fields only for a search ended early,
 // `evaluations` only when kept. `condition` is the one that left fn (or the
 // dispatcher), `unusable` list(what fn returned) at the failing evaluation.

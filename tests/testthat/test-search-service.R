@@ -14,3 +14,24 @@ test_that("the search service registers plexor()'s routines and nothing else", {
   expect_false(is.loaded("wrap__plexor_search", PACKAGE = "plexor"))
   expect_false(is.loaded("wrap__plexor_minimize", PACKAGE = "plexor_search"))
 })
+
+test_that("the search routine reads its one argument list by name, and says what is wrong", {
+  search <- getNativeSymbolInfo("wrap__plexor_search", "plexor_search")$address
+  control <- plexor_control(seed = 1, max_evaluations = 300)
+  bounds <- list(lower = c(-1, -1), upper = c(1, 1), names = NULL, x0 = NULL)
+  progress <- list(reporter = NULL, report_every = NULL)
+  arguments <- plexor:::search_arguments(function(x) sum(x^2), environment(), bounds, control, 1L,
+                                         NULL, progress)
+  answer <- .Call(search, arguments)
+  expect_identical(answer$ending, "completed")
+  # The fields in another order are the same search.
+  expect_identical(.Call(search, rev(arguments)), answer)
+  cases <- list(
+    list(unname(arguments), "the search's arguments must be a named list"),
+    list(arguments[setdiff(names(arguments), "frame")], "the search's arguments have no `frame`"),
+    list(modifyList(arguments, list(driver = "fast")), "`driver` must be \"serial\" or \"independent\""),
+    list(modifyList(arguments, list(dispatch = function(jobs) NULL)),
+         "only the search of independent complexes runs on a cluster"),
+    list(modifyList(arguments, list(kstop = 0)), "kstop"))
+  for (case in cases) expect_error(.Call(search, case[[1]]), case[[2]], fixed = TRUE)
+})
