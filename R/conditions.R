@@ -201,3 +201,16 @@ worker_hint <- function(condition) {
            "plexor_control(globals = c(\"name\", ...), packages = ",
            "c(\"pkg\", ...)), or put them in `fn`'s own environment")
 }
+
+# The cluster failed, not fn: a worker that died or cannot be reached, or an
+# R error on a worker outside fn.
+worker_died <- function(message) {
+    stop(structure(class = c("plexor_worker_died", "plexor_cluster_error",
+                             "error", "condition"),
+                   list(message = message, call = NULL)))
+}
+
+cluster_error <- function(message) {
+    stop(structure(class = c("plexor_cluster_error", "error", "condition"),
+                   list(message = message, call = NULL)))
+}

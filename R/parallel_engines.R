@@ -270,14 +270,3 @@ error_value_text <- function(value) {
     shown <- utils::capture.output(print(value))
     sub("^'errorValue' int ", "", paste(shown, collapse = " "))
 }
-
-worker_died <- function(message) {
-    stop(structure(class = c("plexor_worker_died", "plexor_cluster_error",
-                             "error", "condition"),
-                   list(message = message, call = NULL)))
-}
-
-cluster_error <- function(message) {
-    stop(structure(class = c("plexor_cluster_error", "error", "condition"),
-                   list(message = message, call = NULL)))
-}

@@ -1,32 +1,7 @@
-# The parallel search on real clusters: PSOCK workers started by each test
-# (and FORK workers on unix), stopped when the test ends.
+# The parallel search on real clusters: PSOCK workers started by each test,
+# stopped when the test ends (FORK workers: test-fork-cluster.R).
 
-new_cluster <- function(workers, type = "PSOCK") {
-  skip_if_valgrind()
-  cluster <- parallel::makeCluster(workers, type = type)
-  cluster
-}
-
-parallel_control <- function(cluster = NULL, ...) {
-  plexor_control(seed = 11, max_evaluations = 500, complexes = 4, parallel = TRUE,
-                 cluster = cluster, ...)
-}
-
-# A result without the call, which names the control given.
-outcome <- function(result) {
-  result$call <- NULL
-  result
-}
-
-bumpy <- function(p, centre, width) sum((p - centre)^2) + 0.2 * sum(cos(width * p))
-bounds <- list(lower = c(a = -2, b = -2, c = -2), upper = c(2, 2, 2))
-
-search_with <- function(cluster, fn = bumpy, ...) {
-  plexor(fn, bounds$lower, bounds$upper, centre = 0.3, width = 5,
-         control = parallel_control(cluster, ...))
-}
-
-test_that("the outcome for a seed is identical with no cluster, 2 or 4 PSOCK workers and FORK workers", {
+test_that("the outcome for a seed is identical with no cluster, 2 or 4 PSOCK workers", {
   reference <- search_with(NULL, keep_evaluations = TRUE, fnscale = -1)
   expect_identical(names(reference$par), c("a", "b", "c"))
   expect_identical(reference$control$parallel, TRUE)
@@ -42,11 +17,6 @@ test_that("the outcome for a seed is identical with no cluster, 2 or 4 PSOCK wor
     four <- new_cluster(4)
     on.exit(parallel::stopCluster(four), add = TRUE)
     clusters$four <- four
-  }
-  if (.Platform$OS.type == "unix") {
-    fork <- new_cluster(2, "FORK")
-    on.exit(parallel::stopCluster(fork), add = TRUE)
-    clusters$fork <- fork
   }
   for (name in names(clusters)) {
     ran <- search_with(clusters[[name]], keep_evaluations = TRUE, fnscale = -1)
