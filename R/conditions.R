@@ -58,12 +58,12 @@ unusable_value <- function(raw) {
 
 failure_message <- function(raw, x) {
     at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
-    if (identical(raw$ending, "log_refused")) {
-        return(sprintf("the search stopped %s: %s", at, raw$log_error))
-    }
-    if (identical(raw$ending, "cluster_failed")) {
-        return(sprintf("the search stopped %s: %s", at,
-                       conditionMessage(raw$condition)))
+    # The log, or the cluster's dispatcher, ended the search, not fn.
+    stopped_by <- switch(raw$ending,
+                         log_refused = raw$log_error,
+                         cluster_failed = conditionMessage(raw$condition))
+    if (!is.null(stopped_by)) {
+        return(sprintf("the search stopped %s: %s", at, stopped_by))
     }
     if (!is.null(raw$condition)) {
         return(sprintf("`fn` failed %s: %s%s", at,

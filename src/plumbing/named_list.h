@@ -20,21 +20,28 @@ public:
         return TYPEOF(list_) == VECSXP && TYPEOF(Rf_getAttrib(list_, R_NamesSymbol)) == STRSXP;
     }
 
-    // The field `name`, or nothing when the list has none.
+    // The field `name`, or a refusal that names it.
     Result<SEXP, Failure> operator[](const char* name) const {
-        SEXP names = Rf_getAttrib(list_, R_NamesSymbol);
-        for (R_xlen_t i = 0; i < Rf_xlength(names); ++i)
-            if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list_, i);
+        if (SEXP value = find(name)) return value;
         return Failure{std::string("the search's arguments have no `") + name + "`"};
     }
 
     // The field `name`, or NULL when the list has none.
     SEXP get_or_null(const char* name) const {
-        auto value = (*this)[name];
-        return value ? value.value() : R_NilValue;
+        SEXP value = find(name);
+        return value ? value : R_NilValue;
     }
 
 private:
+    // nullptr when the list has no field `name`.
+    SEXP find(const char* name) const {
+        if (!valid()) return nullptr;
+        SEXP names = Rf_getAttrib(list_, R_NamesSymbol);
+        for (R_xlen_t i = 0; i < Rf_xlength(names); ++i)
+            if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list_, i);
+        return nullptr;
+    }
+
     SEXP list_;
 };
 

@@ -1,6 +1,5 @@
 #include "search/objective_stack.h"
 
-#include <cmath>
 #include <limits>
 
 namespace plexor {

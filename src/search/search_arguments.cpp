@@ -1,6 +1,7 @@
 #include "search/search_arguments.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -67,7 +68,7 @@ Result<FnCallInputs, Failure> decode_fn_call(const NamedList& list, std::size_t 
     return inputs;
 }
 
-Result<SearchArguments, Failure> decode_progress(const NamedList& list, SearchArguments arguments) {
+std::optional<Failure> decode_progress(const NamedList& list, SearchArguments& arguments) {
     const SEXP reporter = list.get_or_null("reporter");
     if (reporter != R_NilValue && !Rf_isFunction(reporter))
         return Failure{"`reporter` must be NULL or a function"};
@@ -83,10 +84,10 @@ Result<SearchArguments, Failure> decode_progress(const NamedList& list, SearchAr
         if (!(seconds.value() >= 0)) return Failure{"`report_seconds` must not be negative"};
         arguments.report_seconds = seconds.value();
     }
-    return arguments;
+    return std::nullopt;
 }
 
-Result<SearchArguments, Failure> decode_cluster(const NamedList& list, SearchArguments arguments) {
+std::optional<Failure> decode_cluster(const NamedList& list, SearchArguments& arguments) {
     auto driver = decode_string(list.get_or_null("driver"));
     const std::string kind = driver ? driver.value() : std::string();
     if (kind == "serial") {
@@ -109,7 +110,7 @@ Result<SearchArguments, Failure> decode_cluster(const NamedList& list, SearchArg
         if (workers.value() < 1) return Failure{"`workers` must be positive"};
         arguments.workers = static_cast<std::size_t>(workers.value());
     }
-    return arguments;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -133,11 +134,8 @@ Result<SearchArguments, Failure> decode_search_arguments(SEXP list) {
     SearchArguments arguments;
     arguments.search = std::move(search).value();
     const NamedList fields(list);
-    auto progress = decode_progress(fields, std::move(arguments));
-    if (!progress) return std::move(progress).error();
-    auto cluster = decode_cluster(fields, std::move(progress).value());
-    if (!cluster) return std::move(cluster).error();
-    arguments = std::move(cluster).value();
+    if (auto refusal = decode_progress(fields, arguments)) return std::move(*refusal);
+    if (auto refusal = decode_cluster(fields, arguments)) return std::move(*refusal);
     auto record = decode_record(fields.get_or_null("record"), arguments.search.minimize.lower.size());
     if (!record) return std::move(record).error();
     arguments.record = std::move(record).value();

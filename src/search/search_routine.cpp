@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "plumbing/encode_result.h"
 #include "plumbing/held_jump.h"
 #include "plumbing/internal_fault.h"
+#include "plumbing/named_list.h"
 #include "plumbing/r_api_lock.h"
 #include "plumbing/r_callback.h"
 #include "search/cluster_work.h"
@@ -189,14 +189,7 @@ WorkOutcome search_work(SEXP arguments) {
 }
 
 // The frame in which fn is called, where an escaped answer is left.
-SEXP fn_frame(SEXP arguments) {
-    if (TYPEOF(arguments) != VECSXP) return R_NilValue;
-    SEXP names = Rf_getAttrib(arguments, R_NamesSymbol);
-    if (TYPEOF(names) != STRSXP) return R_NilValue;
-    for (R_xlen_t i = 0; i < XLENGTH(arguments); ++i)
-        if (std::string_view(CHAR(STRING_ELT(names, i))) == "frame") return VECTOR_ELT(arguments, i);
-    return R_NilValue;
-}
+SEXP fn_frame(SEXP arguments) { return NamedList(arguments).get_or_null("frame"); }
 
 }  // namespace
 
