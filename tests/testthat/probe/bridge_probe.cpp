@@ -4,6 +4,7 @@
 // by test-bridge-facilities.R and are never part of the package.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <R.h>
@@ -28,15 +29,17 @@ SEXP integers(std::initializer_list<int> values) {
     return vector;
 }
 
-// Whether another thread could take the lock within a short wait.
+// Whether another thread could take the lock within a short wait. A thread
+// that could not is left waiting, and takes the lock once it is released, after
+// this frame is gone: the flag it sets is shared, not on this stack.
 bool other_thread_gets_lock() {
-    std::atomic<bool> acquired{false};
-    std::thread other([&] {
+    auto acquired = std::make_shared<std::atomic<bool>>(false);
+    std::thread other([acquired] {
         RApiLock lock;
-        acquired = true;
+        *acquired = true;
     });
-    for (int i = 0; i < 200 && !acquired; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const bool got_it = acquired;
+    for (int i = 0; i < 200 && !*acquired; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool got_it = *acquired;
     if (got_it) other.join(); else other.detach();
     return got_it;
 }
