@@ -28,18 +28,24 @@ wait_for_file <- function(path, seconds = 60) {
 
 child_pid <- function(child) as.integer(readLines(wait_for_file(child$pid)))
 
-# Kills the child and waits until it is gone (or a zombie, whose files are
-# closed): until then it may still hold its log's lock.
+# Kills the child and waits until it is gone, or is a zombie whose threads
+# have all ended: a process closes its files (and frees its log's lock) only
+# once its last thread has ended, which can come after its main thread shows
+# as a zombie.
 kill_child <- function(child, seconds = 30) {
   pid <- child_pid(child)
   tools::pskill(pid, tools::SIGKILL)
-  stat <- file.path("/proc", pid, "stat")
+  proc <- file.path("/proc", pid)
+  ended <- function() {
+    if (!isTRUE(tools::pskill(pid, 0L))) return(TRUE)
+    stat <- tryCatch(readLines(file.path(proc, "stat"), warn = FALSE)[1L], error = function(e) "")
+    zombie <- grepl(") Z ", stat, fixed = TRUE)
+    zombie && length(list.files(file.path(proc, "task"))) <= 1L
+  }
   deadline <- Sys.time() + seconds
-  repeat {
-    gone <- !isTRUE(tools::pskill(pid, 0L)) ||
-      (file.exists(stat) && isTRUE(grepl(") Z ", readLines(stat, warn = FALSE)[1L], fixed = TRUE)))
-    if (gone) return(invisible(pid))
+  while (!ended()) {
     if (Sys.time() > deadline) stop("the child process ", pid, " did not end")
     Sys.sleep(0.02)
   }
+  invisible(pid)
 }
