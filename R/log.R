@@ -331,7 +331,8 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
         x
     })
     answers <- if (isTRUE(control$parallel) && !is.null(control$cluster)) {
-        evaluate_on_worker(control$cluster, fn, points, dots)
+        evaluate_on_worker(control$cluster, fn, points, dots,
+                           worker_globals(control$globals, fn), control$packages)
     } else {
         # Called as the library calls it: fn(x, ...) in plexor()'s frame.
         lapply(points, function(x) {
@@ -369,27 +370,6 @@ check_logged_value <- function(answer, k, x, logged, control) {
 
 format_number_exact <- function(x) {
     if (is.na(x) && !is.nan(x)) "NA" else sprintf("%.17g", x)
-}
-
-# On one worker, as the workers call fn: with the `...` values sent to it.
-evaluate_on_worker <- function(cluster, fn, points, dots) {
-    check <- function(fn, points, dots) {
-        at_points <- function(...) {
-            lapply(points, function(x) {
-                tryCatch(list(value = fn(x, ...)),
-                         error = function(e) list(error = conditionMessage(e)))
-            })
-        }
-        do.call(at_points, dots)
-    }
-    # Needs nothing of plexor on the worker.
-    environment(check) <- baseenv()
-    tryCatch(parallel::clusterCall(cluster[1L], check, fn, points, dots)[[1L]],
-             error = function(e) {
-                 stop(sprintf(paste0("the log could not be checked on a worker ",
-                                     "of the cluster: %s"), conditionMessage(e)),
-                      call. = FALSE)
-             })
 }
 
 check_fingerprint <- function(prepared, control) {

@@ -303,3 +303,43 @@ test_that("a parallel search checks its log on a worker, where fn works", {
   parallel::clusterEvalQ(cluster, worker_only <- function(x) sum(x^2))
   expect_error(run(400, resume = TRUE), "written with another objective: `fn` gives")
 })
+
+test_that("the check on a worker has the globals and packages sent to the workers, and runs on mirai daemons", {
+  skip_on_os("windows")
+  skip_if_valgrind()
+  # What fn needs reaches the workers only through plexor_control(globals, packages).
+  shift <- function(x) x - 0.1
+  fn <- function(x) sum(shift(x)^2) + stats::median(x) * 0
+  environment(fn) <- globalenv()
+  assign("shift", shift, envir = globalenv())
+  on.exit(rm("shift", envir = globalenv()), add = TRUE)
+  cluster <- parallel::makeCluster(1)
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  run <- function(cluster, path, resume = FALSE) {
+    plexor(fn, c(-1, -1), c(1, 1),
+           control = plexor_control(seed = 9, max_evaluations = 300, complexes = 3,
+                                    parallel = TRUE, cluster = cluster, log = path,
+                                    resume = resume, globals = "shift", packages = "stats"))
+  }
+  path <- tempfile(fileext = ".csv")
+  whole <- run(cluster, path)
+  expect_identical(run(cluster, path, TRUE)[c("par", "counts", "history")],
+                   whole[c("par", "counts", "history")])
+  # The worker keeps none of the globals.
+  expect_false(parallel::clusterEvalQ(cluster, exists("shift"))[[1L]])
+
+  skip_if_not_installed("mirai")
+  mirai::daemons(1)
+  on.exit(mirai::daemons(0), add = TRUE)
+  mirai_path <- tempfile(fileext = ".csv")
+  again <- run("mirai", mirai_path)
+  expect_identical(run("mirai", mirai_path, TRUE)[c("par", "counts", "history")],
+                   again[c("par", "counts", "history")])
+  # A worker-only function that the daemons lack now: the check fails there.
+  mirai_fn <- function(x) daemon_only(x)
+  expect_error(plexor(mirai_fn, c(-1, -1), c(1, 1),
+                      control = plexor_control(seed = 9, max_evaluations = 300, complexes = 3,
+                                               parallel = TRUE, cluster = "mirai",
+                                               log = mirai_path, resume = "force")),
+               "could not be checked: `fn` failed at its evaluation 1.*daemon_only")
+})
