@@ -233,11 +233,25 @@ test_that("a larger budget goes on where the serial search without restarts stop
                             control = settings[names(settings) != "max_evaluations"]),
                  case[[2L]], fixed = TRUE)
   }
-  restarting <- tempfile(fileext = ".csv")
-  search_log(restarting, limit = 0.9, max_evaluations = 500, control = list(restarts = 2))
-  expect_error(search_log(restarting, limit = 0.9, max_evaluations = 900,
-                          control = list(restarts = 2, resume = TRUE)),
-               "with restarts, a larger budget takes other steps", fixed = TRUE)
+  # Settings whose steps depend on the budget, each in a log of its own.
+  shaped <- list(
+    list(list(restarts = 2), "with restarts, a larger budget takes other steps"),
+    list(list(polish = "end"), "with a final polish (polish = \"end\"), a larger budget"),
+    list(list(polish = "both"), "with a final polish (polish = \"both\"), a larger budget"))
+  for (case in shaped) {
+    own <- tempfile(fileext = ".csv")
+    search_log(own, limit = 0.9, max_evaluations = 500, control = case[[1L]])
+    expect_error(search_log(own, limit = 0.9, max_evaluations = 900,
+                            control = c(case[[1L]], list(resume = TRUE))),
+                 case[[2L]], fixed = TRUE)
+  }
+  # A polish after the search only where it stopped: the budget cuts it short.
+  each_whole <- search_log(tempfile(fileext = ".csv"), limit = 0.9, max_evaluations = 900,
+                           control = list(polish = "each"))
+  each_path <- tempfile(fileext = ".csv")
+  search_log(each_path, limit = 0.9, max_evaluations = 500, control = list(polish = "each"))
+  same_search(search_log(each_path, limit = 0.9, max_evaluations = 900,
+                         control = list(polish = "each", resume = TRUE)), each_whole)
 })
 
 test_that("paths and parameter names that a log cannot take are named, others work", {
