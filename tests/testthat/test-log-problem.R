@@ -58,6 +58,9 @@ test_that("a changed problem is refused by name, and resumed only by force, whic
   expect_identical(notes, paste0("# resumed after evaluation 299 with resume = \"force\" ",
                                  "although fn (its body or arguments) changed"))
   expect_identical(nrow(plexor_read_log(forced_path)), whole$counts)
+  # The forced result reads its rows back, under the log's own fingerprint.
+  expect_identical(as.data.frame(forced, what = "evaluations"),
+                   plexor_read_log(forced_path), ignore_attr = TRUE)
 
   # Forced, but fn gives another value at the log's best or last point: refused.
   logged <- plexor_read_log(path)
