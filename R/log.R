@@ -259,20 +259,35 @@ prepare_record <- function(control, bounds, seed_given, fingerprint = NULL) {
 }
 
 # The search of a larger budget makes the same evaluations as that of the
-# smaller one, then more: the budget only cuts the serial search short. Not
-# so with restarts (a restart's share depends on what is left) or in the
-# parallel search (each loop splits what is left among its complexes).
+# smaller one, then more: the budget only cuts the serial search short, and
+# a polish after the search only where that search stopped. Not so with
+# restarts (a restart's share depends on what is left), with a final polish
+# (its share is taken from the budget before the search) or in the parallel
+# search (each loop splits what is left among its complexes).
 larger_budget_continues <- function(was, current, control) {
     !is.na(was) && as.numeric(current[["max_evaluations"]]) > as.numeric(was) &&
-        !isTRUE(control$parallel) && control$restarts == 0
+        is.null(budget_shaped_by(control))
+}
+
+# What makes the steps of a search depend on its budget; NULL when nothing does.
+budget_shaped_by <- function(control) {
+    if (isTRUE(control$parallel)) {
+        return("the parallel search")
+    }
+    if (control$restarts > 0) {
+        return("restarts")
+    }
+    if (polish_when(control) %in% c("end", "both")) {
+        return(sprintf("a final polish (polish = \"%s\")", polish_when(control)))
+    }
+    NULL
 }
 
 budget_hint <- function(was, current, control) {
     if (is.na(was) || as.numeric(current[["max_evaluations"]]) < as.numeric(was)) {
         return("; a smaller budget than the log's cannot go on with it")
     }
-    paste0(" (with ", if (isTRUE(control$parallel)) "the parallel search"
-                      else "restarts",
+    paste0(" (with ", budget_shaped_by(control),
            ", a larger budget takes other steps, so it cannot go on with this ",
            "log: start a new log with the larger budget)")
 }
@@ -331,7 +346,8 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
         x
     })
     answers <- if (isTRUE(control$parallel) && !is.null(control$cluster)) {
-        evaluate_on_worker(control$cluster, fn, points, dots)
+        evaluate_on_worker(control$cluster, fn, points, dots,
+                           worker_globals(control$globals, fn), control$packages)
     } else {
         # Called as the library calls it: fn(x, ...) in plexor()'s frame.
         lapply(points, function(x) {
@@ -369,27 +385,6 @@ check_logged_value <- function(answer, k, x, logged, control) {
 
 format_number_exact <- function(x) {
     if (is.na(x) && !is.nan(x)) "NA" else sprintf("%.17g", x)
-}
-
-# On one worker, as the workers call fn: with the `...` values sent to it.
-evaluate_on_worker <- function(cluster, fn, points, dots) {
-    check <- function(fn, points, dots) {
-        at_points <- function(...) {
-            lapply(points, function(x) {
-                tryCatch(list(value = fn(x, ...)),
-                         error = function(e) list(error = conditionMessage(e)))
-            })
-        }
-        do.call(at_points, dots)
-    }
-    # Needs nothing of plexor on the worker.
-    environment(check) <- baseenv()
-    tryCatch(parallel::clusterCall(cluster[1L], check, fn, points, dots)[[1L]],
-             error = function(e) {
-                 stop(sprintf(paste0("the log could not be checked on a worker ",
-                                     "of the cluster: %s"), conditionMessage(e)),
-                      call. = FALSE)
-             })
 }
 
 check_fingerprint <- function(prepared, control) {

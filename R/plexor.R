@@ -65,8 +65,11 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
     if (!is.null(control$log)) {
         # Read back by this path and these settings, wherever R is by then.
         result$log <- normalizePath(control$log, mustWork = FALSE)
+        # A resumed log keeps the fingerprint it was written with, also
+        # when resume = "force" let another one go on with it.
         result$log_search <- list(settings = prepared$settings,
-                                  fingerprint = prepared$fingerprint)
+                                  fingerprint = prepared$logged_fingerprint %||%
+                                      prepared$fingerprint)
     }
     result$nonfinite <- raw$nonfinite
     if (control$restarts > 0) {

@@ -370,9 +370,12 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   earlier with a smaller \code{max_evaluations}: its evaluations are the
   first ones of the search with a larger budget. So a finished or stopped
   search of that kind is continued by resuming its log with a larger
-  \code{max_evaluations}, which the log notes. With restarts, and in the
-  parallel search, the budget shapes the steps themselves (a restart's
-  share, a loop's split among its complexes), and another budget is
+  \code{max_evaluations}, which the log notes; so is one with
+  \code{polish = "each"}, whose polish the budget only cuts short. With
+  restarts, with a final polish (\code{polish = TRUE}, \code{"end"} or
+  \code{"both"}) and in the parallel search, the budget shapes the steps
+  themselves (a restart's share, the final polish's share set aside before
+  the search, a loop's split among its complexes), and another budget is
   refused: start a new log. A smaller budget than the log's is refused.
 
   \emph{One writer.} A search holds an advisory lock on its log while it

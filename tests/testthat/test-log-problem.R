@@ -58,6 +58,9 @@ test_that("a changed problem is refused by name, and resumed only by force, whic
   expect_identical(notes, paste0("# resumed after evaluation 299 with resume = \"force\" ",
                                  "although fn (its body or arguments) changed"))
   expect_identical(nrow(plexor_read_log(forced_path)), whole$counts)
+  # The forced result reads its rows back, under the log's own fingerprint.
+  expect_identical(as.data.frame(forced, what = "evaluations"),
+                   plexor_read_log(forced_path), ignore_attr = TRUE)
 
   # Forced, but fn gives another value at the log's best or last point: refused.
   logged <- plexor_read_log(path)
@@ -233,11 +236,25 @@ test_that("a larger budget goes on where the serial search without restarts stop
                             control = settings[names(settings) != "max_evaluations"]),
                  case[[2L]], fixed = TRUE)
   }
-  restarting <- tempfile(fileext = ".csv")
-  search_log(restarting, limit = 0.9, max_evaluations = 500, control = list(restarts = 2))
-  expect_error(search_log(restarting, limit = 0.9, max_evaluations = 900,
-                          control = list(restarts = 2, resume = TRUE)),
-               "with restarts, a larger budget takes other steps", fixed = TRUE)
+  # Settings whose steps depend on the budget, each in a log of its own.
+  shaped <- list(
+    list(list(restarts = 2), "with restarts, a larger budget takes other steps"),
+    list(list(polish = "end"), "with a final polish (polish = \"end\"), a larger budget"),
+    list(list(polish = "both"), "with a final polish (polish = \"both\"), a larger budget"))
+  for (case in shaped) {
+    own <- tempfile(fileext = ".csv")
+    search_log(own, limit = 0.9, max_evaluations = 500, control = case[[1L]])
+    expect_error(search_log(own, limit = 0.9, max_evaluations = 900,
+                            control = c(case[[1L]], list(resume = TRUE))),
+                 case[[2L]], fixed = TRUE)
+  }
+  # A polish after the search only where it stopped: the budget cuts it short.
+  each_whole <- search_log(tempfile(fileext = ".csv"), limit = 0.9, max_evaluations = 900,
+                           control = list(polish = "each"))
+  each_path <- tempfile(fileext = ".csv")
+  search_log(each_path, limit = 0.9, max_evaluations = 500, control = list(polish = "each"))
+  same_search(search_log(each_path, limit = 0.9, max_evaluations = 900,
+                         control = list(polish = "each", resume = TRUE)), each_whole)
 })
 
 test_that("paths and parameter names that a log cannot take are named, others work", {
@@ -302,4 +319,44 @@ test_that("a parallel search checks its log on a worker, where fn works", {
   # A worker that gives other values now is caught on the worker.
   parallel::clusterEvalQ(cluster, worker_only <- function(x) sum(x^2))
   expect_error(run(400, resume = TRUE), "written with another objective: `fn` gives")
+})
+
+test_that("the check on a worker has the globals and packages sent to the workers, and runs on mirai daemons", {
+  skip_on_os("windows")
+  skip_if_valgrind()
+  # What fn needs reaches the workers only through plexor_control(globals, packages).
+  shift <- function(x) x - 0.1
+  fn <- function(x) sum(shift(x)^2) + stats::median(x) * 0
+  environment(fn) <- globalenv()
+  assign("shift", shift, envir = globalenv())
+  on.exit(rm("shift", envir = globalenv()), add = TRUE)
+  cluster <- parallel::makeCluster(1)
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  run <- function(cluster, path, resume = FALSE) {
+    plexor(fn, c(-1, -1), c(1, 1),
+           control = plexor_control(seed = 9, max_evaluations = 300, complexes = 3,
+                                    parallel = TRUE, cluster = cluster, log = path,
+                                    resume = resume, globals = "shift", packages = "stats"))
+  }
+  path <- tempfile(fileext = ".csv")
+  whole <- run(cluster, path)
+  expect_identical(run(cluster, path, TRUE)[c("par", "counts", "history")],
+                   whole[c("par", "counts", "history")])
+  # The worker keeps none of the globals.
+  expect_false(parallel::clusterEvalQ(cluster, exists("shift"))[[1L]])
+
+  skip_if_not_installed("mirai")
+  mirai::daemons(1)
+  on.exit(mirai::daemons(0), add = TRUE)
+  mirai_path <- tempfile(fileext = ".csv")
+  again <- run("mirai", mirai_path)
+  expect_identical(run("mirai", mirai_path, TRUE)[c("par", "counts", "history")],
+                   again[c("par", "counts", "history")])
+  # A worker-only function that the daemons lack now: the check fails there.
+  mirai_fn <- function(x) daemon_only(x)
+  expect_error(plexor(mirai_fn, c(-1, -1), c(1, 1),
+                      control = plexor_control(seed = 9, max_evaluations = 300, complexes = 3,
+                                               parallel = TRUE, cluster = "mirai",
+                                               log = mirai_path, resume = "force")),
+               "could not be checked: `fn` failed at its evaluation 1.*daemon_only")
 })

@@ -1,0 +1,60 @@
+# The check of a resumed log's points on one worker of the search's cluster,
+# where fn may need what only the workers have: a package loaded there, or
+# the globals and packages that plexor_control() sends. The worker is set up
+# as for a job (packages attached, globals assigned), and left as it was.
+
+evaluate_on_worker <- function(cluster, fn, points, dots, globals, packages) {
+    arguments <- list(fn = fn, points = points, dots = dots, globals = globals,
+                      packages = packages)
+    answer <- tryCatch(
+        if (identical(cluster, "mirai")) on_mirai_daemon(check_points, arguments)
+        else parallel::clusterCall(cluster[1L], check_points, arguments)[[1L]],
+        error = function(e) {
+            stop(sprintf(paste0("the log could not be checked on a worker ",
+                                "of the cluster: %s"), conditionMessage(e)),
+                 call. = FALSE)
+        })
+    answer
+}
+
+# On the worker: fn's value or error at each point, called with the `...`
+# values as the search's jobs call it.
+check_points <- function(arguments) {
+    for (package in arguments$packages) {
+        if (!paste0("package:", package) %in% search()) {
+            suppressPackageStartupMessages(
+                attachNamespace(loadNamespace(package)))
+        }
+    }
+    env <- globalenv()
+    global_names <- as.character(names(arguments$globals))
+    had <- global_names[vapply(global_names, exists, TRUE, envir = env, inherits = FALSE)]
+    saved <- mget(had, envir = env)
+    on.exit({
+        rm(list = intersect(global_names, ls(env, all.names = TRUE)), envir = env)
+        list2env(saved, envir = env)
+    })
+    list2env(arguments$globals, envir = env)
+    fn <- arguments$fn
+    at_points <- function(...) {
+        lapply(arguments$points, function(x) {
+            tryCatch(list(value = fn(x, ...)),
+                     error = function(e) list(error = conditionMessage(e)))
+        })
+    }
+    do.call(at_points, arguments$dots)
+}
+# Needs nothing of plexor on the worker.
+environment(check_points) <- baseenv()
+
+# One task on the user's mirai daemons, waited for.
+on_mirai_daemon <- function(fun, arguments) {
+    mirai_engine()  # its refusals: no mirai package, no daemons
+    task <- mirai::mirai(run(arguments), .args = list(run = fun, arguments = arguments))
+    value <- mirai::call_mirai(task)$data
+    if (mirai::is_mirai_error(value) || mirai::is_error_value(value)) {
+        stop(sub("\n$", "", if (mirai::is_mirai_error(value)) conditionMessage(value)
+                            else error_value_text(value)), call. = FALSE)
+    }
+    value
+}
