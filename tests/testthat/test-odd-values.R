@@ -110,6 +110,15 @@ test_that("a budget smaller than the initial population is called a random sampl
     expect_output("plexor: the budget of 10 evaluations was spent before the initial population of 25 points")
   expect_match(sample$message, "the result is the best of a random sample")
   expect_output(print(sample), "random sample")
+  # Its one row of history is a sample, not a population of complexes.
+  shown <- capture.output(print(summary(sample)))
+  expect_true(any(grepl("^Final population: none, 10 of its 25 points sampled; worst value ", shown)))
+  expect_false(any(grepl("complexes,", shown)))
+  # A sample without a finite value does not claim a whole initial population.
+  expect_error(plexor(function(x) NaN, c(-1, -1), c(1, 1),
+                      control = plexor_control(nonfinite = "worst", max_evaluations = 20)),
+               paste0("^every one of the 20 evaluations that the budget allows, fewer than ",
+                      "the initial population of 25 points, gave a value that is not a finite"))
   # A budget that covers the initial population keeps its usual words.
   enough <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
                    control = plexor_control(seed = 1, max_evaluations = 25))
