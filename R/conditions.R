@@ -118,11 +118,17 @@ remember_escaped_search <- function(frame) {
     invisible()
 }
 
-all_nonfinite_message <- function(raw) {
-    sprintf(paste0("every point of the initial population (%s) gave a value ",
-                   "that is not a finite number: there is nothing to search ",
-                   "from; check `fn` and the bounds"),
-            count_of(raw$evaluation, "evaluation"))
+all_nonfinite_message <- function(raw, size) {
+    # A budget below the population's size ends before the population does.
+    which <- if (raw$evaluation < size)
+        sprintf(paste0("one of the %s that the budget allows, fewer than ",
+                       "the initial population of %d points,"),
+                count_of(raw$evaluation, "evaluation"), size)
+    else sprintf("point of the initial population (%s)",
+                 count_of(raw$evaluation, "evaluation"))
+    sprintf(paste0("every %s gave a value that is not a finite ",
+                   "number: there is nothing to search from; check `fn` and ",
+                   "the bounds"), which)
 }
 
 interrupted_warning <- function(raw, result) {

@@ -50,6 +50,12 @@ summary.plexor <- function(object, ...) {
     from_history <- function(column, row) {
         if (last == 0L) NA else history[[column]][[row]]
     }
+    # A budget below the initial population's size: its only row is a
+    # random sample, not a population of complexes.
+    size <- initial_population(object$control, n)
+    sampled <- if (object$iterations == 0L && last > 0L &&
+                   history$evaluations[[last]] < size)
+        c(points = history$evaluations[[last]], size = size)
     structure(list(
         call = object$call,
         goal = goal_word(object),
@@ -62,6 +68,7 @@ summary.plexor <- function(object, ...) {
         termination = object$termination,
         message = object$message,
         parameters = parameters,
+        sampled = sampled,
         final_complexes = from_history("complexes", last),
         final_worst = from_history("worst_f", last),
         geometric_range = from_history("geometric_range", last),
@@ -106,7 +113,12 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
         parameters$note <- NULL
     }
     print(parameters, digits = digits)
-    if (is.na(x$final_complexes)) {
+    if (!is.null(x$sampled)) {
+        cat(sprintf(paste0("\nFinal population: none, %d of its %d points ",
+                           "sampled; worst value %s\n"),
+                    as.integer(x$sampled[["points"]]), as.integer(x$sampled[["size"]]),
+                    format(x$final_worst, digits = digits)))
+    } else if (is.na(x$final_complexes)) {
         cat("\nFinal population: none; the search ended before its initial",
             "population was complete\n")
     } else {

@@ -38,7 +38,8 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
     if (identical(raw$ending, "all_nonfinite")) {
-        stop(all_nonfinite_message(raw), call. = FALSE)
+        stop(all_nonfinite_message(raw, initial_population(control, n)),
+             call. = FALSE)
     }
     result <- search_result(raw, bounds, control, seed, call, prepared)
     switch(raw$ending,

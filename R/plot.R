@@ -64,14 +64,37 @@ select_parameters <- function(columns, parameters, par) {
 # Best and worst value per loop. A worst value that is not finite (with
 # nonfinite = "worst") is marked on the top edge instead of stretching the
 # axis to infinity, and each search of a run with restarts is drawn as its
-# own segment, with a dotted line where it begins.
+# own segment, with a dotted line where it begins. The key lies in room kept
+# free above the worst values (below them in a maximisation), where no line
+# runs under it.
 plot_values <- function(x, log, ...) {
     history <- x$history
     values <- c(history$best_f, history$worst_f)
     finite <- values[is.finite(values)]
     use_log <- use_log_scale(finite, log)
     maximising <- x$control$fnscale < 0
-    graphics::plot(range(history$evaluations), range(finite), type = "n",
+    unbounded <- !is.finite(history$worst_f)
+    legend <- c("best", "worst", if (any(unbounded)) "worst not finite")
+    key <- function(x, y = NULL, ...) {
+        graphics::legend(x, y, legend = legend,
+                         col = c("black", "grey55", "grey40")[seq_along(legend)],
+                         lty = c(1, 2, NA)[seq_along(legend)],
+                         lwd = c(2, 1, 1)[seq_along(legend)],
+                         pch = c(19, 1, if (maximising) 6 else 2)[seq_along(legend)],
+                         bty = "n", ...)
+    }
+    # The panel is opened first, so that the key can be measured in it
+    # (a fresh panel spans 0 to 1 both ways); the plot then draws into it.
+    graphics::plot.new()
+    graphics::plot.window(c(0, 1), c(0, 1))
+    # One row where it fits the panel's width, else one entry a line.
+    horizontal <- key(0, 1, horiz = TRUE, plot = FALSE)$rect$w <= 0.95
+    # Below the marks of values that are not finite.
+    inset <- if (any(unbounded)) 0.6 * rows_fraction() else 0
+    height <- key(0, 1, horiz = horizontal, plot = FALSE)$rect$h + inset
+    ylim <- with_room_for_key(range(finite), use_log, maximising, height)
+    graphics::par(new = TRUE)
+    graphics::plot(range(history$evaluations), ylim, type = "n",
                    log = if (use_log) "y" else "",
                    xlab = "evaluations",
                    ylab = if (use_log) "objective value (log scale)"
@@ -85,8 +108,6 @@ plot_values <- function(x, log, ...) {
         graphics::lines(history$evaluations[rows], history$best_f[rows],
                         type = "o", col = "black", lwd = 2, pch = 19, cex = 0.6)
     }
-    legend <- c("best", "worst")
-    unbounded <- !is.finite(history$worst_f)
     if (any(unbounded)) {
         # The edge of the plot region the worst value lies beyond.
         edge <- graphics::par("usr")[if (maximising) 3L else 4L]
@@ -94,28 +115,59 @@ plot_values <- function(x, log, ...) {
         graphics::points(history$evaluations[unbounded],
                          rep(edge, sum(unbounded)), pch = if (maximising) 6 else 2,
                          col = "grey40", xpd = TRUE)
-        legend <- c(legend, "worst not finite")
     }
     if (nrow(history) == 1L) {
-        graphics::mtext("the initial population only: no loop was completed",
-                        side = 3, line = 0.2, cex = 0.7)
+        graphics::mtext(initial_only_note(x), side = 3, line = 0.2, cex = 0.7)
     }
     if (length(searches) > 1L) {
-        starts <- vapply(searches[-1L], function(rows) {
-            history$evaluations[[rows[[1L]]]]
-        }, 0)
-        graphics::abline(v = starts, col = "grey70", lty = 3)
+        graphics::abline(v = restart_starts(history), col = "grey70", lty = 3)
         graphics::mtext(sprintf("%s, each drawn on its own; dotted: a restart",
                                 count_of(length(searches), "search", "searches")),
                         side = 3, line = 0.2, cex = 0.7)
     }
-    graphics::legend(if (maximising) "bottomright" else "topright",
-                     legend = legend,
-                     col = c("black", "grey55", "grey40")[seq_along(legend)],
-                     lty = c(1, 2, NA)[seq_along(legend)],
-                     lwd = c(2, 1, 1)[seq_along(legend)],
-                     pch = c(19, 1, if (maximising) 6 else 2)[seq_along(legend)],
-                     bty = "n")
+    key(if (maximising) "bottomright" else "topright", horiz = horizontal,
+        inset = c(0.01, inset))
+}
+
+# The height of one line of text as a fraction of the open panel's height.
+rows_fraction <- function() {
+    graphics::par("csi") / graphics::par("pin")[[2L]]
+}
+
+# The y limits that leave the fraction `room` of the panel free beyond the
+# worst values: above them in a minimisation, below them in a maximisation;
+# on a log axis the room is measured in decades.
+with_room_for_key <- function(limits, use_log, maximising, room) {
+    axis_limits <- if (use_log) log10(limits) else limits
+    span <- diff(axis_limits)
+    if (!is.finite(span) || span <= 0) {
+        return(limits)
+    }
+    room <- min(room, 0.5)
+    extra <- span * room / (1 - room)
+    axis_limits <- axis_limits + if (maximising) c(-extra, 0) else c(0, extra)
+    if (use_log) 10^axis_limits else axis_limits
+}
+
+# Where each search after the first of a run with restarts begins.
+restart_starts <- function(history) {
+    if (is.null(history$restart)) {
+        return(numeric(0))
+    }
+    history$evaluations[c(FALSE, diff(history$restart) != 0)]
+}
+
+# The note of a value plot with the initial population's row only; a budget
+# below the population's size buys a sample that is not even that.
+initial_only_note <- function(x) {
+    sampled <- x$history$evaluations[[1L]]
+    size <- initial_population(x$control, length(x$par))
+    if (sampled < size) {
+        return(sprintf(paste0("a random sample of %s, fewer than the initial ",
+                              "population of %d: no loop was completed"),
+                       count_of(sampled, "point"), size))
+    }
+    "the initial population only: no loop was completed"
 }
 
 # A log axis suits values that are all positive and span orders of magnitude,
@@ -148,6 +200,7 @@ plot_parameter <- function(history, column, label, x) {
     }
     graphics::abline(h = x$par[[match(column, names(history)) - 6L]],
                      col = "grey55", lty = 3)
+    graphics::abline(v = restart_starts(history), col = "grey70", lty = 3)
 }
 
 # Dotty plots: the objective against each parameter for every evaluation,
@@ -181,6 +234,11 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
                                         100 * quantile),
         if (!all(finite)) sprintf("%s not finite, not shown",
                                   count_of(sum(!finite), "value")))
+    # Faint small dots show the density of thousands of evaluations; a few
+    # dozen need full-sized ones to be seen at all.
+    few <- sum(kept) <= 200L
+    dot_size <- if (few) 1 else 0.4
+    dot_colour <- if (few) "grey20" else grDevices::adjustcolor("grey30", 0.5)
     if (length(shown) > 1L) {
         # Side by side, three to a row: each panel keeps a useful height.
         columns_per_row <- min(length(shown), 3L)
@@ -194,8 +252,8 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
         index <- match(column, columns)
         graphics::plot(evaluations[[column]][kept], values[kept],
                        xlim = c(x$lower[[index]], x$upper[[index]]),
-                       ylim = y_range, pch = 20, cex = 0.4,
-                       col = grDevices::adjustcolor("grey30", 0.5),
+                       ylim = y_range, pch = 20, cex = dot_size,
+                       col = dot_colour,
                        xlab = label, ylab = "objective value",
                        main = sprintf("%s: %d evaluations", label,
                                       nrow(evaluations)), ...)

@@ -4,7 +4,8 @@
 # shows nothing. The library calls the reporter: every `report_every`
 # evaluations, or, with no `report_every`, at most twice a second: cli takes
 # some milliseconds to draw the bar. Output that fn writes with cat() or
-# print() cannot be told apart from the bar's own and starts on its line;
+# print() cannot be told apart from the bar's own: it overwrites the start
+# of the bar's line, and the rest of the bar stays beside it (documented);
 # fn's message()s are written above the bar.
 
 search_progress <- function(control) {

@@ -74,7 +74,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     it by \pkg{cli} (handlers around \code{plexor()}, such as
     \code{suppressMessages()}, see them first, as usual). What \code{fn}
     writes with \code{cat()} or \code{print()} cannot be told apart from
-    the bar's own output and starts on the bar's line: use
+    the bar's own output: it is written over the start of the bar's line,
+    and the rest of the bar stays visible after it on that line. Use
     \code{message()} in \code{fn}, or \code{trace = TRUE}, whose lines mix
     cleanly with such output, or \code{trace = FALSE}.}
   \item{report_every}{the number of evaluations between progress reports.

@@ -40,7 +40,11 @@
   A search that \code{fn} ended during its initial population has no loop to
   plot, and \code{what = "value"} or \code{"par"} then draws an empty panel
   that says so; a search with the initial population only draws its one
-  point per line and says that no loop was completed.
+  point per line and says that no loop was completed, and, when the budget
+  was smaller than the initial population, how many points it sampled.
+  The key of the value plot lies in room kept free beyond the worst values
+  (above them, below them in a maximisation), on one row where the panel is
+  wide enough, so that it covers no line.
 
   Values that are not finite (with \code{plexor_control(nonfinite =
   "worst")}) have no place on an axis: the axis, and the choice of a log
@@ -49,7 +53,7 @@
   the bottom in a maximisation), and a dotty plot leaves such evaluations
   out and counts them above each panel. With restarts, each search of the
   run is drawn as its own line, and a dotted vertical line marks where each
-  restart begins.
+  restart begins, in the value plot and in the parameter panels alike.
 }
 \value{\code{x}, invisibly.}
 \seealso{\code{\link{plexor}}, \code{\link{summary.plexor}}}

@@ -110,6 +110,15 @@ test_that("a budget smaller than the initial population is called a random sampl
     expect_output("plexor: the budget of 10 evaluations was spent before the initial population of 25 points")
   expect_match(sample$message, "the result is the best of a random sample")
   expect_output(print(sample), "random sample")
+  # Its one row of history is a sample, not a population of complexes.
+  shown <- capture.output(print(summary(sample)))
+  expect_true(any(grepl("^Final population: none, 10 of its 25 points sampled; worst value ", shown)))
+  expect_false(any(grepl("complexes,", shown)))
+  # A sample without a finite value does not claim a whole initial population.
+  expect_error(plexor(function(x) NaN, c(-1, -1), c(1, 1),
+                      control = plexor_control(nonfinite = "worst", max_evaluations = 20)),
+               paste0("^every one of the 20 evaluations that the budget allows, fewer than ",
+                      "the initial population of 25 points, gave a value that is not a finite"))
   # A budget that covers the initial population keeps its usual words.
   enough <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
                    control = plexor_control(seed = 1, max_evaluations = 25))
@@ -149,4 +158,36 @@ test_that("plots draw odd searches: non-finite values, no or one loop, restarts,
   # The log axis is chosen from the finite values only.
   expect_true(plexor:::use_log_scale(c(1, 1e4), NULL))
   expect_false(plexor:::use_log_scale(numeric(0), NULL))
+})
+
+test_that("the value plot's key lies in room above the worst values, below them when maximising", {
+  patchy <- function(x) if (x[1] > 0.5) Inf else sum((x - 0.2)^2) + 1
+  # The fraction of the panel, from its top (bottom when maximising), that
+  # the data leave free, and the height of the key as drawn.
+  room_and_key <- function(search, width, height) {
+    path <- tempfile(fileext = ".png")
+    grDevices::png(path, width = width, height = height)
+    on.exit(grDevices::dev.off())
+    plot(search)
+    usr <- graphics::par("usr")
+    y <- c(search$history$best_f, search$history$worst_f)
+    y <- y[is.finite(y)]
+    if (graphics::par("ylog")) y <- log10(y)
+    maximising <- search$control$fnscale < 0
+    free <- if (maximising) (min(y) - usr[3]) / diff(usr[3:4])
+            else (usr[4] - max(y)) / diff(usr[3:4])
+    key <- graphics::legend("topright", legend = c("best", "worst", "worst not finite"),
+                            pch = 1, lty = 1, bty = "n", plot = FALSE,
+                            horiz = width >= 600)$rect$h / diff(usr[3:4])
+    c(free = free, key = key)
+  }
+  for (fnscale in c(1, -1)) {
+    search <- plexor(function(x) fnscale * patchy(x), c(-1, -1), c(1, 1), control = plexor_control(
+      seed = 1, nonfinite = "worst", fnscale = fnscale, max_evaluations = 600))
+    expect_true(any(is.infinite(search$history$worst_f)))
+    for (size in list(c(800, 600), c(400, 300))) {
+      measured <- room_and_key(search, size[[1L]], size[[2L]])
+      expect_gt(measured[["free"]], measured[["key"]])
+    }
+  }
 })
