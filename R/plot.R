@@ -64,14 +64,17 @@ select_parameters <- function(columns, parameters, par) {
 # Best and worst value per loop. A worst value that is not finite (with
 # nonfinite = "worst") is marked on the top edge instead of stretching the
 # axis to infinity, and each search of a run with restarts is drawn as its
-# own segment, with a dotted line where it begins.
+# own segment, with a dotted line where it begins. The history holds the
+# searches' loops only: a polished best value is marked where the run ended.
 plot_values <- function(x, log, ...) {
     history <- x$history
-    values <- c(history$best_f, history$worst_f)
+    polished <- x$polish$value_after
+    values <- c(history$best_f, history$worst_f, polished)
     finite <- values[is.finite(values)]
     use_log <- use_log_scale(finite, log)
     maximising <- x$control$fnscale < 0
-    graphics::plot(range(history$evaluations), range(finite), type = "n",
+    graphics::plot(range(history$evaluations, if (!is.null(polished)) x$counts),
+                   range(finite), type = "n",
                    log = if (use_log) "y" else "",
                    xlab = "evaluations",
                    ylab = if (use_log) "objective value (log scale)"
@@ -96,6 +99,10 @@ plot_values <- function(x, log, ...) {
                          col = "grey40", xpd = TRUE)
         legend <- c(legend, "worst not finite")
     }
+    if (!is.null(polished)) {
+        graphics::points(x$counts, polished, pch = 17, col = "red", cex = 1.2)
+        legend <- c(legend, "after the polish")
+    }
     if (nrow(history) == 1L) {
         graphics::mtext("the initial population only: no loop was completed",
                         side = 3, line = 0.2, cex = 0.7)
@@ -109,13 +116,14 @@ plot_values <- function(x, log, ...) {
                                 count_of(length(searches), "search", "searches")),
                         side = 3, line = 0.2, cex = 0.7)
     }
+    # Each entry's look, by its label.
+    looks <- list(best = list("black", 1, 2, 19), worst = list("grey55", 2, 1, 1),
+                  "worst not finite" = list("grey40", NA, 1, if (maximising) 6 else 2),
+                  "after the polish" = list("red", NA, 1, 17))[legend]
+    look <- function(i) unlist(lapply(looks, `[[`, i))
     graphics::legend(if (maximising) "bottomright" else "topright",
-                     legend = legend,
-                     col = c("black", "grey55", "grey40")[seq_along(legend)],
-                     lty = c(1, 2, NA)[seq_along(legend)],
-                     lwd = c(2, 1, 1)[seq_along(legend)],
-                     pch = c(19, 1, if (maximising) 6 else 2)[seq_along(legend)],
-                     bty = "n")
+                     legend = legend, col = look(1L), lty = look(2L),
+                     lwd = look(3L), pch = look(4L), bty = "n")
 }
 
 # A log axis suits values that are all positive and span orders of magnitude,

@@ -30,6 +30,18 @@ test_that("the polish refines the best point within the bounds and the budget", 
   }
   expect_lt(fit$value, 1e-6)
   expect_output(print(fit), "Polish:     .* -> .* in [0-9]+ evaluations")
+  expect_output(print(summary(fit)), sprintf(
+    "Polish: %d polishes of best points, %d evaluations \\(part of the %d above\\)",
+    fit$polish$polishes, fit$polish$evaluations, fit$counts))
+  # The history holds the searches' loops only; the plot shows the polished
+  # value too, where the run ended.
+  grDevices::pdf(NULL)
+  plot(fit)
+  region <- graphics::par("usr")
+  polished <- if (graphics::par("ylog")) log10(fit$value) else fit$value
+  grDevices::dev.off()
+  expect_true(region[[1]] <= fit$counts && fit$counts <= region[[2]])
+  expect_true(region[[3]] <= polished && polished <= region[[4]])
   # A final polish that converges before the budget is spent says so.
   if (fit$counts < 8000L) {
     expect_match(fit$message, sprintf("polish converged with %d evaluations left",
