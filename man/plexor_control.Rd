@@ -305,18 +305,28 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     solved in all runs \tab 7 \tab 9 \tab 14 \tab 13 \tab 8 \tab 10 \tab 11 \cr
   }
   Every solver solved the other problems in every run, but for the
-  defaults on Rosenbrock 5 (29/30) and CMA-ES on Shekel 7 (28/30). \code{restarts = Inf} alone, which is the
+  defaults on Rosenbrock 5 (29/30) and CMA-ES on Shekel 7 (28/30). With
+  \code{polish = TRUE} their median evaluations to the tolerance were:
+  Goldstein-Price 397, Branin 494, Six-hump camel 432, Hartmann 3 464,
+  Shekel 7 1231, Rosenbrock 5 3165, Rosenbrock 10 12127. \code{restarts = Inf} alone, which is the
   restart driver as before, solved 11 in an earlier run of the same
   benchmark.
 
   \emph{Restart schedule.} Alternating populations (BIPOP: after each large
   restart, searches of \code{complexes} complexes until they have spent as
   much as the large ones) against doubling alone, 5 seeds, with
-  \code{restarts = Inf}: without the polish BIPOP solved a little more
-  (Ackley 10: 3 against 2 of 5; Rastrigin 5: 3 against 1; Rastrigin 10: 1
-  and 1; Shekel 5: 5 against 4); with \code{polish = TRUE} both solved all
-  14 problems in every run. Doubling is kept: with the polish the two tie,
-  and a change of schedule would change every run with restarts.
+  \code{restarts = Inf} (runs solved of 5, on the problems where either
+  fell short):
+  \tabular{lllll}{
+    problem \tab doubling \tab BIPOP \tab doubling, \code{polish = TRUE} \tab BIPOP, \code{polish = TRUE} \cr
+    Ackley 10 \tab 2/5 \tab 3/5 \tab 5/5 \tab 5/5 \cr
+    Rastrigin 5 \tab 1/5 \tab 3/5 \tab 5/5 \tab 5/5 \cr
+    Rastrigin 10 \tab 1/5 \tab 1/5 \tab 5/5 \tab 5/5 \cr
+    Shekel 5 \tab 4/5 \tab 5/5 \tab 5/5 \tab 5/5 \cr
+  }
+  Without the polish BIPOP solved a little more; with it both solved all 14
+  problems in every run. Doubling is kept: with the polish the two tie, and
+  a change of schedule would change every run with restarts.
 
   \emph{Evaluation logs.} With \code{log = path}, every evaluation whose
   value the search uses is appended to \code{path} as one CSV row
