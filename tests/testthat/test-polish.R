@@ -145,7 +145,7 @@ test_that("a polished search killed or interrupted inside a polish resumes exact
       stopped <- readRDS(wait_for_file(child$answer))
       expect_identical(stopped$termination, "interrupted")
       expect_identical(stopped$counts, stop_at$call - 1L)
-      # The best point so far includes what the polish found before the stop.
+      # An interrupt in the final polish keeps the searches' best point.
       expect_lte(stopped$value, whole$polish$value_before)
     }
     expect_identical(nrow(plexor_read_log(path)), stop_at$call - 1L)
