@@ -283,7 +283,7 @@ polish_when <- function(control) {
 # The stagnation rule's tolerance; NULL: 1e-4 with a polish, off without.
 # Measured with restarts = Inf: without the polish the rule ends searches of
 # Rastrigin's functions that were still contracting (9 of 14 problems solved
-# in all 30 runs against 11 without it); with the polish those are
+# in all 30 runs against 10 without it); with the polish those are
 # recovered, and the rule restarts populations that never contract.
 stagnation_tolerance <- function(control) {
     control$stagnation %||% if (polish_when(control) == "none") 0 else 1e-4

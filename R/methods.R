@@ -15,8 +15,7 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
                     else sprintf("at most %d", as.integer(x$control$restarts))))
     }
     if (!is.null(x$polish)) {
-        cat(sprintf("Polish:     %s -> %s in %d evaluation%s
-",
+        cat(sprintf("Polish:     %s -> %s in %d evaluation%s\n",
                     format(x$polish$value_before, digits = digits),
                     format(x$polish$value_after, digits = digits), x$polish$evaluations,
                     if (x$polish$evaluations == 1L) "" else "s"))
@@ -64,6 +63,7 @@ summary.plexor <- function(object, ...) {
         counts = object$counts,
         nonfinite = object$nonfinite %||% 0L,
         restarts = object$restarts,
+        polish = object$polish,
         iterations = object$iterations,
         termination = object$termination,
         message = object$message,
@@ -101,6 +101,15 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
     if (!is.null(x$restarts)) {
         cat(sprintf("Restarts: %s after the first, the best of all reported\n",
                     count_of(x$restarts, "search", "searches")))
+    }
+    if (!is.null(x$polish)) {
+        cat(sprintf(paste0("Polish: %s of %s, %s (part of the %d above): ",
+                           "best value %s before, %s after\n"),
+                    count_of(x$polish$polishes, "polish", "polishes"),
+                    if (x$polish$polishes == 1L) "the best point" else "best points",
+                    count_of(x$polish$evaluations, "evaluation"), x$counts,
+                    format(x$polish$value_before, digits = digits),
+                    format(x$polish$value_after, digits = digits)))
     }
     if (identical(s$nonfinite, "worst")) {
         cat(sprintf("Non-finite values: %d, counted as worse than every finite value\n",

@@ -64,24 +64,28 @@ select_parameters <- function(columns, parameters, par) {
 # Best and worst value per loop. A worst value that is not finite (with
 # nonfinite = "worst") is marked on the top edge instead of stretching the
 # axis to infinity, and each search of a run with restarts is drawn as its
-# own segment, with a dotted line where it begins. The key lies in room kept
-# free above the worst values (below them in a maximisation), where no line
-# runs under it.
+# own segment, with a dotted line where it begins. The history holds the
+# searches' loops only: a polished best value is marked where the run ended.
+# The key lies in room kept free above the worst values (below them in a
+# maximisation), where no line runs under it.
 plot_values <- function(x, log, ...) {
     history <- x$history
-    values <- c(history$best_f, history$worst_f)
+    polished <- x$polish$value_after
+    values <- c(history$best_f, history$worst_f, polished)
     finite <- values[is.finite(values)]
     use_log <- use_log_scale(finite, log)
     maximising <- x$control$fnscale < 0
     unbounded <- !is.finite(history$worst_f)
-    legend <- c("best", "worst", if (any(unbounded)) "worst not finite")
+    legend <- c("best", "worst", if (any(unbounded)) "worst not finite",
+                if (!is.null(polished)) "after the polish")
+    # Each entry's look, by its label: colour, line type, width, symbol.
+    looks <- list(best = list("black", 1, 2, 19), worst = list("grey55", 2, 1, 1),
+                  "worst not finite" = list("grey40", NA, 1, if (maximising) 6 else 2),
+                  "after the polish" = list("red", NA, 1, 17))[legend]
+    look <- function(i) unlist(lapply(looks, `[[`, i))
     key <- function(x, y = NULL, ...) {
-        graphics::legend(x, y, legend = legend,
-                         col = c("black", "grey55", "grey40")[seq_along(legend)],
-                         lty = c(1, 2, NA)[seq_along(legend)],
-                         lwd = c(2, 1, 1)[seq_along(legend)],
-                         pch = c(19, 1, if (maximising) 6 else 2)[seq_along(legend)],
-                         bty = "n", ...)
+        graphics::legend(x, y, legend = legend, col = look(1L), lty = look(2L),
+                         lwd = look(3L), pch = look(4L), bty = "n", ...)
     }
     # The panel is opened first, so that the key can be measured in it
     # (a fresh panel spans 0 to 1 both ways); the plot then draws into it.
@@ -94,7 +98,8 @@ plot_values <- function(x, log, ...) {
     height <- key(0, 1, horiz = horizontal, plot = FALSE)$rect$h + inset
     ylim <- with_room_for_key(range(finite), use_log, maximising, height)
     graphics::par(new = TRUE)
-    graphics::plot(range(history$evaluations), ylim, type = "n",
+    graphics::plot(range(history$evaluations, if (!is.null(polished)) x$counts),
+                   ylim, type = "n",
                    log = if (use_log) "y" else "",
                    xlab = "evaluations",
                    ylab = if (use_log) "objective value (log scale)"
@@ -115,6 +120,9 @@ plot_values <- function(x, log, ...) {
         graphics::points(history$evaluations[unbounded],
                          rep(edge, sum(unbounded)), pch = if (maximising) 6 else 2,
                          col = "grey40", xpd = TRUE)
+    }
+    if (!is.null(polished)) {
+        graphics::points(x$counts, polished, pch = 17, col = "red", cex = 1.2)
     }
     if (nrow(history) == 1L) {
         graphics::mtext(initial_only_note(x), side = 3, line = 0.2, cex = 0.7)

@@ -22,10 +22,11 @@
 # Solvers: plexor() with its defaults (budget and seed only); plexor with
 # restarts (plexor_control(restarts = Inf) when the installed plexor has it,
 # otherwise the same strategy driven from R, see restarted_plexor()), and
-# with the polish and without the stagnation rule when it has them; CMA-ES
-# with IPOP restarts (cmaesr), BOBYQA (minqa) and L-BFGS-B from uniform
-# random starts until the budget is spent; DEoptim, GenSA and nloptr's
-# DIRECT_L and CRS2. Peers that are not installed are skipped.
+# with the stagnation rule, the polish, or the polish without the stagnation
+# rule when it has them; CMA-ES with IPOP restarts (cmaesr), BOBYQA (minqa)
+# and L-BFGS-B from uniform random starts until the budget is spent;
+# DEoptim, GenSA and nloptr's DIRECT_L and CRS2. Peers that are not
+# installed are skipped.
 
 goldstein_price <- function(x) {
     a <- 1 + (x[1] + x[2] + 1)^2 *
@@ -325,8 +326,12 @@ solvers <- function() {
         "plexor restarts, eps 1e-5" = list(package = "plexor", run = function(fn, p, seed) {
             restarted_plexor(fn, p, seed, control = list(parameter_epsilon = 1e-5))
         }),
-        # The polish (plexor_control(polish = TRUE) is "both") and where it
-        # runs, and the stagnation rule's share in it.
+        # The stagnation rule alone (off by default without a polish), the
+        # polish (plexor_control(polish = TRUE) is "both") and where it runs,
+        # and the stagnation rule's share in it.
+        "plexor restarts, stagnation, no polish" = list(
+            package = "plexor", needs = has_polish,
+            run = plexor_strategy(stagnation = 1e-4)),
         "plexor restarts, polish" = list(package = "plexor", needs = has_polish,
                                          run = plexor_strategy(polish = TRUE)),
         "plexor restarts, polish end" = list(package = "plexor", needs = has_polish,

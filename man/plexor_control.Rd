@@ -210,8 +210,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
 
   On 14 classic bounded test problems (\code{bench/quality.R}), 30 runs
   each, plexor at its defaults solves 7 in every run; with
-  \code{restarts = Inf} it solves 11, and 12 with
-  \code{parameter_epsilon = 1e-5}. The defaults are kept for the modeller
+  \code{restarts = Inf} it solves 10, and 11 with
+  \code{parameter_epsilon = 1e-5} (see the table below). The defaults are kept for the modeller
   who wants one search that converges in few evaluations: 10 complexes
   would cost about twice the evaluations per search, and a smaller
   \code{parameter_epsilon} 5 to 22\% more, while a non-zero \code{pcento}
@@ -253,9 +253,11 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   result's \code{polish} reports the polishes made, their evaluations, the
   best value the searches found (\code{value_before}) and the run's best
   value (\code{value_after}); \code{counts} include the polishes, the
-  history holds the searches' loops only. The polish is off by default: a
-  converged polish stops, so a run with \code{restarts = Inf} would no
-  longer spend its budget exactly. A bounded Nelder-Mead simplex (edges of
+  history holds the searches' loops only. The polish is off by default,
+  though it solves more (see the table below): a converged polish stops, so
+  a run with \code{restarts = Inf} would no longer spend its budget
+  exactly, and every run with restarts, and the resumption of its log,
+  would change. A bounded Nelder-Mead simplex (edges of
   \eqn{10^{-3}}{1e-3} of the width) finished Ackley's and Shubert's basins
   as well, but left Rastrigin's local minima where they were: steps of a
   tenth of the width move a coordinate into the next cell of the lattice.
@@ -288,36 +290,47 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   restart. Without a polish it is off by default: on 30 seeds,
   \code{restarts = Inf} with the rule solved 9 of the 14 problems in every
   run (Rastrigin 5: 10/30, Rastrigin 10: 5/30, Ackley 10: 14/30, Shekel 5:
-  27/30), against 11 without it.
+  27/30, Shekel 10: 29/30), against 10 without it.
 
   The whole benchmark, 30 seeds, every row in one run (runs solved, and
   the median evaluations to the tolerance; the last row counts the problems
   solved in all 30 runs; \code{restarts = Inf} but for the defaults; the
   peers as described in \code{bench/quality.R}):
-  \tabular{llllllll}{
-    problem \tab defaults \tab stagnation, no polish \tab \code{polish = TRUE} \tab polish, \code{stagnation = 0} \tab CMA-ES IPOP \tab BOBYQA starts \tab L-BFGS-B starts \cr
-    Shekel 5 \tab 18/30, 1448 \tab 27/30, 2239 \tab 30/30, 2350 \tab 30/30, 2564 \tab 27/30, 1775 \tab 30/30, 140 \tab 30/30, 646 \cr
-    Shekel 10 \tab 17/30, 1604 \tab 29/30, 1766 \tab 30/30, 1774 \tab 30/30, 1774 \tab 30/30, 1920 \tab 30/30, 513 \tab 30/30, 820 \cr
-    Hartmann 6 \tab 28/30, 1213 \tab 30/30, 1217 \tab 30/30, 1217 \tab 30/30, 1217 \tab 23/30, 616 \tab 30/30, 81 \tab 30/30, 196 \cr
-    Griewank 10 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 6944 \tab 29/30, 10282 \tab 30/30, 5010 \cr
-    Rastrigin 5 \tab 18/30, 7152 \tab 10/30, 14454 \tab 30/30, 10204 \tab 30/30, 6254 \tab 24/30, 28756 \tab 8/30, 19344 \tab 0/30 \cr
-    Rastrigin 10 \tab 4/30, 10508 \tab 5/30, 22291 \tab 30/30, 38724 \tab 29/30, 11218 \tab 0/30 \tab 0/30 \tab 0/30 \cr
-    Ackley 10 \tab 1/30, 4738 \tab 14/30, 30765 \tab 30/30, 4572 \tab 30/30, 4572 \tab 29/30, 2047 \tab 3/30, 14520 \tab 0/30 \cr
-    solved in all runs \tab 7 \tab 9 \tab 14 \tab 13 \tab 8 \tab 10 \tab 11 \cr
+  \tabular{lllllllll}{
+    problem \tab defaults \tab \code{restarts = Inf} \tab stagnation, no polish \tab \code{polish = TRUE} \tab polish, \code{stagnation = 0} \tab CMA-ES IPOP \tab BOBYQA starts \tab L-BFGS-B starts \cr
+    Shekel 5 \tab 18/30, 1448 \tab 29/30, 2461 \tab 27/30, 2239 \tab 30/30, 2350 \tab 30/30, 2564 \tab 27/30, 1775 \tab 30/30, 140 \tab 30/30, 646 \cr
+    Shekel 10 \tab 17/30, 1604 \tab 29/30, 1766 \tab 29/30, 1766 \tab 30/30, 1774 \tab 30/30, 1774 \tab 30/30, 1920 \tab 30/30, 513 \tab 30/30, 820 \cr
+    Hartmann 6 \tab 28/30, 1213 \tab 30/30, 1217 \tab 30/30, 1217 \tab 30/30, 1217 \tab 30/30, 1217 \tab 23/30, 616 \tab 30/30, 81 \tab 30/30, 196 \cr
+    Griewank 10 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 4109 \tab 30/30, 6944 \tab 29/30, 10282 \tab 30/30, 5010 \cr
+    Rastrigin 5 \tab 18/30, 7152 \tab 30/30, 12150 \tab 10/30, 14454 \tab 30/30, 10204 \tab 30/30, 6254 \tab 24/30, 28756 \tab 8/30, 19344 \tab 0/30 \cr
+    Rastrigin 10 \tab 4/30, 10508 \tab 12/30, 30682 \tab 5/30, 22291 \tab 30/30, 38724 \tab 29/30, 11218 \tab 0/30 \tab 0/30 \tab 0/30 \cr
+    Ackley 10 \tab 1/30, 4738 \tab 14/30, 30765 \tab 14/30, 30765 \tab 30/30, 4572 \tab 30/30, 4572 \tab 29/30, 2047 \tab 3/30, 14520 \tab 0/30 \cr
+    solved in all runs \tab 7 \tab 10 \tab 9 \tab 14 \tab 13 \tab 8 \tab 10 \tab 11 \cr
   }
   Every solver solved the other problems in every run, but for the
-  defaults on Rosenbrock 5 (29/30) and CMA-ES on Shekel 7 (28/30). \code{restarts = Inf} alone, which is the
-  restart driver as before, solved 11 in an earlier run of the same
-  benchmark.
+  defaults on Rosenbrock 5 (29/30) and CMA-ES on Shekel 7 (28/30). With
+  \code{polish = TRUE} their median evaluations to the tolerance were:
+  Goldstein-Price 397, Branin 494, Six-hump camel 432, Hartmann 3 464,
+  Shekel 7 1231, Rosenbrock 5 3165, Rosenbrock 10 12127. The column
+  \code{restarts = Inf} (the restart driver alone, as before the polish)
+  was run later on its own; plexor's runs are the same for a seed, and
+  the next three columns, run again with it, gave the same counts.
 
   \emph{Restart schedule.} Alternating populations (BIPOP: after each large
   restart, searches of \code{complexes} complexes until they have spent as
   much as the large ones) against doubling alone, 5 seeds, with
-  \code{restarts = Inf}: without the polish BIPOP solved a little more
-  (Ackley 10: 3 against 2 of 5; Rastrigin 5: 3 against 1; Rastrigin 10: 1
-  and 1; Shekel 5: 5 against 4); with \code{polish = TRUE} both solved all
-  14 problems in every run. Doubling is kept: with the polish the two tie,
-  and a change of schedule would change every run with restarts.
+  \code{restarts = Inf} (runs solved of 5, on the problems where either
+  fell short):
+  \tabular{lllll}{
+    problem \tab doubling \tab BIPOP \tab doubling, \code{polish = TRUE} \tab BIPOP, \code{polish = TRUE} \cr
+    Ackley 10 \tab 2/5 \tab 3/5 \tab 5/5 \tab 5/5 \cr
+    Rastrigin 5 \tab 1/5 \tab 3/5 \tab 5/5 \tab 5/5 \cr
+    Rastrigin 10 \tab 1/5 \tab 1/5 \tab 5/5 \tab 5/5 \cr
+    Shekel 5 \tab 4/5 \tab 5/5 \tab 5/5 \tab 5/5 \cr
+  }
+  Without the polish BIPOP solved a little more; with it both solved all 14
+  problems in every run. Doubling is kept: with the polish the two tie, and
+  a change of schedule would change every run with restarts.
 
   \emph{Evaluation logs.} With \code{log = path}, every evaluation whose
   value the search uses is appended to \code{path} as one CSV row

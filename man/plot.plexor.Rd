@@ -53,7 +53,12 @@
   the bottom in a maximisation), and a dotty plot leaves such evaluations
   out and counts them above each panel. With restarts, each search of the
   run is drawn as its own line, and a dotted vertical line marks where each
-  restart begins, in the value plot and in the parameter panels alike.
+  restart begins, in the value plot and in the parameter panels alike. The
+  history holds the searches' loops only: with
+  \code{plexor_control(polish = ...)}, a red triangle at the run's last
+  evaluation marks the best value after the polish, and with
+  \code{"each"} or \code{"both"} a gap between two searches holds the
+  evaluations that polished the first one's best point.
 }
 \value{\code{x}, invisibly.}
 \seealso{\code{\link{plexor}}, \code{\link{summary.plexor}}}

@@ -52,7 +52,9 @@
   of complexes, worst value and geometric range of the final population
   (\code{final_complexes}, \code{final_worst}, \code{geometric_range}), the
   \code{settings} with the counts left to their defaults resolved, and the
-  \code{seed}.
+  \code{seed}; with restarts, their number (\code{restarts}), and with
+  \code{plexor_control(polish = ...)}, the result's \code{polish} report
+  (the polishes made, their evaluations, the best value before and after).
 
   \code{as.data.frame} returns the \code{history} component: columns
   \code{loop_index} (0 for the initial population), \code{evaluations},

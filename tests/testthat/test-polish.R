@@ -30,6 +30,18 @@ test_that("the polish refines the best point within the bounds and the budget", 
   }
   expect_lt(fit$value, 1e-6)
   expect_output(print(fit), "Polish:     .* -> .* in [0-9]+ evaluations")
+  expect_output(print(summary(fit)), sprintf(
+    "Polish: %d polishes of best points, %d evaluations \\(part of the %d above\\)",
+    fit$polish$polishes, fit$polish$evaluations, fit$counts))
+  # The history holds the searches' loops only; the plot shows the polished
+  # value too, where the run ended.
+  grDevices::pdf(NULL)
+  plot(fit)
+  region <- graphics::par("usr")
+  polished <- if (graphics::par("ylog")) log10(fit$value) else fit$value
+  grDevices::dev.off()
+  expect_true(region[[1]] <= fit$counts && fit$counts <= region[[2]])
+  expect_true(region[[3]] <= polished && polished <= region[[4]])
   # A final polish that converges before the budget is spent says so.
   if (fit$counts < 8000L) {
     expect_match(fit$message, sprintf("polish converged with %d evaluations left",
@@ -95,6 +107,54 @@ test_that("a polished run is resumed from its log exactly, and runs alike on a c
   on_cluster <- plexor(ackley, rep(-3, 3), rep(7, 3),
                        control = parallel_control(cluster = cluster))
   expect_identical(unclass(on_cluster)[run_fields], unclass(alone)[run_fields])
+})
+
+test_that("a polished search killed or interrupted inside a polish resumes exactly", {
+  skip_on_os("windows")
+  control <- function(path, ...) {
+    plexor_control(seed = 4, max_evaluations = 6000, restarts = Inf, polish = "both",
+                   log = path, ...)
+  }
+  whole <- plexor(ackley, rep(-3, 3), rep(7, 3), control = control(tempfile(fileext = ".csv")))
+  # The polish after the first search fills the gap before the second one's
+  # initial population; the final polish comes after the searches' last loop.
+  searches <- split(whole$history$evaluations, whole$history$restart)
+  after_first <- max(searches[[1L]])
+  final <- max(whole$history$evaluations)
+  expect_gt(min(searches[[2L]]) - 35L * 2L - after_first, 10L)
+  expect_gt(whole$counts - final, 10L)
+  for (stop_at in list(list(call = after_first + 5L, signal = "kill"),
+                       list(call = final + 5L, signal = "interrupt"))) {
+    path <- tempfile(fileext = ".csv")
+    child <- start_child(c(
+      "library(plexor)",
+      sprintf("ackley <- %s", paste(deparse(ackley), collapse = "\n")),
+      "calls <- 0L",
+      sprintf(paste0("fn <- function(x) { calls <<- calls + 1L; if (calls == %dL) ",
+                     "{ writeLines('go', paths$ready); Sys.sleep(120) }; ackley(x) }"),
+              stop_at$call),
+      sprintf(paste0("result <- tryCatch(plexor(fn, rep(-3, 3), rep(7, 3), control = plexor_control(",
+                     "seed = 4, max_evaluations = 6000, restarts = Inf, polish = 'both', log = %s)),",
+                     " interrupt = function(i) 'not caught')"), deparse(path)),
+      "saveRDS(result, paths$answer)"))
+    wait_for_file(child$ready)
+    if (stop_at$signal == "kill") {
+      kill_child(child)
+    } else {
+      tools::pskill(child_pid(child), tools::SIGINT)
+      stopped <- readRDS(wait_for_file(child$answer))
+      expect_identical(stopped$termination, "interrupted")
+      expect_identical(stopped$counts, stop_at$call - 1L)
+      # An interrupt in the final polish keeps the searches' best point.
+      expect_lte(stopped$value, whole$polish$value_before)
+    }
+    expect_identical(nrow(plexor_read_log(path)), stop_at$call - 1L)
+    # The child's fn is another function of the same values: resumed by force.
+    expect_message(
+      resumed <- plexor(ackley, rep(-3, 3), rep(7, 3), control = control(path, resume = "force")),
+      "fn (its body or arguments) changed", fixed = TRUE)
+    expect_identical(unclass(resumed)[run_fields], unclass(whole)[run_fields])
+  }
 })
 
 test_that("with restarts, a search whose best value stalls ends for the next one", {
