@@ -442,13 +442,17 @@ print_markdown <- function(table, corner) {
 # The share of all problem-runs solved within e evaluations, against e on a
 # log axis: one line per solver, as BBOB/COCO draw their run-time ECDFs.
 draw_ecdf <- function(runs, path) {
-    grDevices::png(path, width = 900, height = 600, res = 110)
+    grDevices::png(path, width = 1300, height = 650, res = 110)
     on.exit(grDevices::dev.off())
     budgets <- 10^seq(1, log10(50000), length.out = 400)
     names <- unique(runs$solver)
-    colours <- rep_len(grDevices::palette.colors(8, "Okabe-Ito")[-1], length(names))
-    # plexor's lines solid, the peers' dashed.
+    # One colour a solver, however many there are; plexor's lines solid,
+    # the peers' dashed.
+    colours <- rep_len(grDevices::palette.colors(36, "Polychrome 36")[-(1:2)],
+                       length(names))
     types <- ifelse(startsWith(names, "plexor"), 1, 2)
+    # The key goes in a margin of its own, beside the curves.
+    graphics::par(mar = c(5, 4, 4, 17) + 0.1)
     graphics::plot(NA, xlim = range(budgets), ylim = c(0, 1), log = "x",
                    xlab = "evaluations", ylab = "share of problem-runs solved",
                    main = sprintf("%d problems x %d runs: success within 1e-4 of f*",
@@ -460,8 +464,8 @@ draw_ecdf <- function(runs, path) {
         graphics::lines(budgets, share, type = "s", col = colours[[i]], lty = types[[i]],
                         lwd = 2)
     }
-    graphics::legend("topleft", legend = names, col = colours, lty = types, lwd = 2,
-                     bty = "n")
+    graphics::legend("topleft", inset = c(1.02, 0), xpd = TRUE, legend = names,
+                     col = colours, lty = types, lwd = 2, bty = "n", cex = 0.85)
 }
 
 main <- function() {

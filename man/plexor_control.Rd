@@ -307,14 +307,17 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     Ackley 10 \tab 1/30, 4738 \tab 14/30, 30765 \tab 14/30, 30765 \tab 30/30, 4572 \tab 30/30, 4572 \tab 29/30, 2047 \tab 3/30, 14520 \tab 0/30 \cr
     solved in all runs \tab 7 \tab 10 \tab 9 \tab 14 \tab 13 \tab 8 \tab 10 \tab 11 \cr
   }
-  Every solver solved the other problems in every run, but for the
+  Every solver in the table solved the other problems in every run, but for the
   defaults on Rosenbrock 5 (29/30) and CMA-ES on Shekel 7 (28/30). With
   \code{polish = TRUE} their median evaluations to the tolerance were:
   Goldstein-Price 397, Branin 494, Six-hump camel 432, Hartmann 3 464,
-  Shekel 7 1231, Rosenbrock 5 3165, Rosenbrock 10 12127. The column
-  \code{restarts = Inf} (the restart driver alone, as before the polish)
-  was run later on its own; plexor's runs are the same for a seed, and
-  the next three columns, run again with it, gave the same counts.
+  Shekel 7 1231, Rosenbrock 5 3165, Rosenbrock 10 12127. The same run gave,
+  as problems solved in all 30 runs: \code{polish = "end"} 12,
+  \code{polish = "each"} 11, \code{restarts = Inf} with
+  \code{parameter_epsilon = 1e-5} 11, and of the other peers DEoptim 7,
+  nloptr's DIRECT_L 9 and CRS2 4 (\code{bench/quality.R} prints them all).
+  GenSA, measured before at 10, was not in that run: its current release
+  does not build on R 4.2.
 
   \emph{Restart schedule.} Alternating populations (BIPOP: after each large
   restart, searches of \code{complexes} complexes until they have spent as
