@@ -50,7 +50,10 @@ environment(check_points) <- baseenv()
 # One task on the user's mirai daemons, waited for.
 on_mirai_daemon <- function(fun, arguments) {
     mirai_engine()  # its refusals: no mirai package, no daemons
-    task <- mirai::mirai(run(arguments), .args = list(run = fun, arguments = arguments))
+    # A language object in a variable, as the engine sends its jobs, so that
+    # R's code check sees no undefined `run`.
+    check_call <- quote(run(arguments))
+    task <- mirai::mirai(check_call, .args = list(run = fun, arguments = arguments))
     value <- mirai::call_mirai(task)$data
     if (mirai::is_mirai_error(value) || mirai::is_error_value(value)) {
         stop(sub("\n$", "", if (mirai::is_mirai_error(value)) conditionMessage(value)
