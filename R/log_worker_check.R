@@ -5,8 +5,8 @@
 
 evaluate_on_worker <- function(cluster, fn, points, dots, globals, packages) {
     arguments <- list(fn = fn, points = points, dots = dots, globals = globals,
-                      packages = packages)
-    answer <- tryCatch(
+                      packages = packages, attach_packages = attach_packages)
+    tryCatch(
         if (identical(cluster, "mirai")) on_mirai_daemon(check_points, arguments)
         else parallel::clusterCall(cluster[1L], check_points, arguments)[[1L]],
         error = function(e) {
@@ -14,18 +14,13 @@ evaluate_on_worker <- function(cluster, fn, points, dots, globals, packages) {
                                 "of the cluster: %s"), conditionMessage(e)),
                  call. = FALSE)
         })
-    answer
 }
 
 # On the worker: fn's value or error at each point, called with the `...`
 # values as the search's jobs call it.
 check_points <- function(arguments) {
-    for (package in arguments$packages) {
-        if (!paste0("package:", package) %in% search()) {
-            suppressPackageStartupMessages(
-                attachNamespace(loadNamespace(package)))
-        }
-    }
+    # The workers' own attaching, sent along: plexor may not be loaded here.
+    arguments$attach_packages(arguments$packages)
     env <- globalenv()
     global_names <- as.character(names(arguments$globals))
     had <- global_names[vapply(global_names, exists, TRUE, envir = env, inherits = FALSE)]

@@ -49,12 +49,6 @@ summary.plexor <- function(object, ...) {
     from_history <- function(column, row) {
         if (last == 0L) NA else history[[column]][[row]]
     }
-    # A budget below the initial population's size: its only row is a
-    # random sample, not a population of complexes.
-    size <- initial_population(object$control, n)
-    sampled <- if (object$iterations == 0L && last > 0L &&
-                   history$evaluations[[last]] < size)
-        c(points = history$evaluations[[last]], size = size)
     structure(list(
         call = object$call,
         goal = goal_word(object),
@@ -68,7 +62,7 @@ summary.plexor <- function(object, ...) {
         termination = object$termination,
         message = object$message,
         parameters = parameters,
-        sampled = sampled,
+        sampled = short_sample(object),
         final_complexes = from_history("complexes", last),
         final_worst = from_history("worst_f", last),
         geometric_range = from_history("geometric_range", last),
@@ -220,3 +214,16 @@ logged_evaluations <- function(x) {
 }
 
 `%|e%` <- function(a, b) if (length(a) == 0L || !nzchar(a)) b else a
+
+# A budget below the initial population's size buys a random sample, not a
+# population of complexes: the points sampled and that size; NULL for a
+# search that had its population.
+short_sample <- function(x) {
+    evaluations <- x$history$evaluations
+    if (x$iterations != 0L || length(evaluations) == 0L) {
+        return(NULL)
+    }
+    size <- initial_population(x$control, length(x$par))
+    points <- evaluations[[length(evaluations)]]
+    if (points < size) c(points = points, size = size)
+}

@@ -34,12 +34,7 @@ environment(load_plexor_on_worker) <- baseenv()
 # globals it uses assigned in the worker's global environment, where a
 # function defined at the top level of a script looks for them.
 begin_worker_search <- function(search) {
-    for (package in search$packages) {
-        if (!paste0("package:", package) %in% search()) {
-            suppressPackageStartupMessages(
-                attachNamespace(loadNamespace(package)))
-        }
-    }
+    attach_packages(search$packages)
     end_worker_search()
     list2env(search$globals, envir = globalenv())
     worker_state$globals <- names(search$globals)
@@ -56,6 +51,19 @@ end_worker_search <- function() {
     worker_state$search <- NULL
     TRUE
 }
+
+# Attaches the packages fn needs, those not attached yet. Runs also where
+# plexor is not loaded (the check of a resumed log), so its environment is
+# base.
+attach_packages <- function(packages) {
+    for (package in packages) {
+        if (!paste0("package:", package) %in% search()) {
+            suppressPackageStartupMessages(
+                attachNamespace(loadNamespace(package)))
+        }
+    }
+}
+environment(attach_packages) <- baseenv()
 
 dots_frame <- function(...) environment()
 

@@ -168,12 +168,12 @@ restart_starts <- function(history) {
 # The note of a value plot with the initial population's row only; a budget
 # below the population's size buys a sample that is not even that.
 initial_only_note <- function(x) {
-    sampled <- x$history$evaluations[[1L]]
-    size <- initial_population(x$control, length(x$par))
-    if (sampled < size) {
+    sampled <- short_sample(x)
+    if (!is.null(sampled)) {
         return(sprintf(paste0("a random sample of %s, fewer than the initial ",
                               "population of %d: no loop was completed"),
-                       count_of(sampled, "point"), size))
+                       count_of(sampled[["points"]], "point"),
+                       as.integer(sampled[["size"]])))
     }
     "the initial population only: no loop was completed"
 }
