@@ -132,6 +132,7 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
         on.exit(end_workers(engine, dispatcher), add = TRUE)
         start_workers(engine, dispatcher, arguments, frame, control, fn)
         arguments$dispatch <- dispatcher$dispatch
+        arguments$relay <- dispatcher$relay
         arguments$workers <- engine$size
     }
     tryCatch(progress$around(.Call(wrap__plexor_search$address, arguments)),

@@ -98,10 +98,13 @@ void run_search(SearchRun& run) {
     const ObjectiveFn objective = stack.top();
 
     std::optional<RCallback> dispatch;
+    std::optional<RCallback> relay;
     std::optional<ClusterWork> cluster;
     if (arguments.dispatch != R_NilValue) {
         dispatch.emplace(arguments.dispatch, run.jump);
-        cluster.emplace(*dispatch, arguments.workers, stack, run.cluster);
+        if (arguments.relay != R_NilValue) relay.emplace(arguments.relay, run.jump);
+        cluster.emplace(*dispatch, relay ? &*relay : nullptr, arguments.workers, stack,
+                        run.cluster);
     }
     SearchDriver driver = &plexor::minimize;
     if (arguments.driver == SearchDriverKind::independent) {
