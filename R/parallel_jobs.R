@@ -18,6 +18,7 @@ new_dispatcher <- function(engine, progress) {
     arrived <- logical()
     interrupted <- NULL   # the first interrupt, raised again once it is safe
     presses <- 0L
+    waiting_for <- NULL   # what the guarded call waits for, if not jobs
     # Evaluations in answers that have arrived but that the library has not
     # read yet, for the progress bar.
     unread <- 0L
@@ -36,9 +37,8 @@ new_dispatcher <- function(engine, progress) {
         if (presses == 1L) {
             interrupted <<- condition
             if (!is.null(engine$hold)) engine$hold()
-            message(sprintf(paste0("plexor: waiting for %s to finish; ",
-                                   "press Ctrl-C again to stop waiting"),
-                            engine$running_text()))
+            message(sprintf("plexor: waiting for %s; press Ctrl-C again to stop waiting",
+                            waiting_for %||% paste(engine$running_text(), "to finish")))
             resume <- findRestart("resume")
             if (!is.null(resume)) invokeRestart(resume)
         }
@@ -48,7 +48,10 @@ new_dispatcher <- function(engine, progress) {
     # Runs an engine call to its end whatever the interrupts: a call that an
     # interrupt left (the second one, or one with no way to resume) has its
     # outstanding jobs given up, so the engine is never left out of step.
-    guarded <- function(call) {
+    # `waiting` says what a first Ctrl-C waits for, when it is not the jobs.
+    guarded <- function(call, waiting = NULL) {
+        waiting_for <<- waiting
+        on.exit(waiting_for <<- NULL)
         left <- tryCatch({
             withCallingHandlers(call(), interrupt = on_interrupt)
             FALSE
@@ -117,9 +120,6 @@ new_dispatcher <- function(engine, progress) {
         },
         relay = relay,
         guard = guarded,
-        stop_if_interrupted = function() {
-            if (!is.null(interrupted)) raise_interrupt(interrupted)
-        },
         # At the end of the search, however it ends: no more jobs are sent,
         # and the running ones are waited for, saying so.
         finish = function() {
