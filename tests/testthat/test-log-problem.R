@@ -178,6 +178,37 @@ test_that("a damaged log is salvaged up to its first bad line, into a log that r
   expect_error(plexor_read_log(path, salvage = TRUE, to = repaired), "exists already")
 })
 
+test_that("salvage writes the rows it keeps before it warns, even when the warning becomes an error", {
+  path <- tempfile(fileext = ".csv")
+  search_log(path, limit = 0.9, max_evaluations = 100)
+  write("101,0.1", path, append = TRUE)
+  repaired <- tempfile(fileext = ".csv")
+  warned <- tryCatch(plexor_read_log(path, salvage = TRUE, to = repaired), warning = identity)
+  expect_match(conditionMessage(warned), "rows before it are kept and written to", fixed = TRUE)
+  expect_identical(plexor_read_log(repaired), suppressWarnings(plexor_read_log(path, salvage = TRUE)))
+})
+
+test_that("an empty log, or one whose header was cut off, is named as such with what to do", {
+  whole <- tempfile(fileext = ".csv")
+  search_log(whole, limit = 0.9, max_evaluations = 50)
+  text <- rawToChar(readBin(whole, "raw", file.size(whole)))
+  header <- regexpr("\nevaluation,", text)[[1L]]
+  path <- tempfile(fileext = ".csv")
+  # Empty, cut inside the first line, after some lines, inside the column names.
+  for (bytes in c(0L, 10L, 120L, header + 5L)) {
+    writeBin(charToRaw(substr(text, 1L, bytes)), path)
+    for (resume in list(FALSE, TRUE)) {
+      expect_error(search_log(path, limit = 0.9, control = list(resume = resume)),
+                   "holds no evaluation: it is empty, or its header was cut off as its search began",
+                   fixed = TRUE, label = paste(bytes, resume))
+    }
+    expect_identical(file.size(path), as.double(bytes))
+  }
+  # Another file is still refused as existing.
+  writeLines("a,b", path)
+  expect_error(search_log(path, limit = 0.9), "exists already")
+})
+
 test_that("a result reads its own rows from its log, wherever R is, or refuses", {
   home <- tempfile("plexor-home-")
   dir.create(home)
