@@ -9,9 +9,11 @@ log_without_rows <- function(path) {
     size <- file.size(path)
     if (is.na(size)) return(FALSE)
     if (size == 0) return(TRUE)
-    # A header is a few kilobytes.
-    if (size > 2^20) return(FALSE)
-    text <- rawToChar(readBin(path, "raw", size))
+    # A header is a few kilobytes of text.
+    if (size > 2^16) return(FALSE)
+    bytes <- readBin(path, "raw", size)
+    if (any(bytes == as.raw(0L))) return(FALSE)
+    text <- rawToChar(bytes)
     first <- "# plexor evaluation log"
     if (!startsWith(text, first) && !startsWith(first, text)) return(FALSE)
     lines <- strsplit(text, "\n", fixed = TRUE)[[1L]]
