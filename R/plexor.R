@@ -37,11 +37,12 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     if (identical(raw$ending, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
-    if (identical(raw$ending, "all_nonfinite")) {
-        stop(all_nonfinite_message(raw, initial_population(control, n)),
-             call. = FALSE)
-    }
     result <- search_result(raw, bounds, control, seed, call, prepared)
+    if (identical(raw$ending, "all_nonfinite")) {
+        stop(remember_failure(search_ended_error(
+            all_nonfinite_message(raw, initial_population(control, n)),
+            raw, bounds, result)))
+    }
     switch(raw$ending,
         completed = {
             if (isTRUE(control$trace)) {
