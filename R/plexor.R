@@ -83,6 +83,12 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
                               evaluations = as.integer(polished[[2L]]),
                               value_before = polished[[3L]] * control$fnscale,
                               value_after = polished[[4L]] * control$fnscale)
+        if (!identical(raw$ending, "completed")) {
+            # Stopped inside a polish: from the searches' loops and the best point.
+            result$polish$value_before <- searched_best_value(result$history, control)
+            result$polish$value_after <- result$value
+            result$polish$stopped <- TRUE
+        }
         # The searches spent their share and the final polish converged
         # before the rest: the budget was not all spent.
         if (identical(result$termination, "max_evaluations") &&
@@ -349,6 +355,12 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
         control = control,
         call = call
     ), class = "plexor")
+}
+
+# The best value of the searches' loops, as the user sees it.
+searched_best_value <- function(history, control) {
+    if (nrow(history) == 0L) return(NA_real_)
+    if (control$fnscale > 0) min(history$best_f) else max(history$best_f)
 }
 
 # With nonfinite = "worst" a non-finite value takes the largest double in the
