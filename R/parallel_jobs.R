@@ -61,7 +61,8 @@ new_dispatcher <- function(engine, progress) {
         })
         if (left) {
             note <- engine$abandon()
-            if (!is.null(note)) message("plexor: ", note)
+            # The note names plexor as its subject: no prefix.
+            if (!is.null(note)) message(note)
             raise_interrupt(interrupted)
         }
     }

@@ -17,6 +17,8 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     dots <- NULL
     fingerprint <- NULL
     if (!is.null(control$log)) {
+        release_log <- claim_log_in_session(control$log)
+        on.exit(release_log(), add = TRUE)
         dots <- list(...)
         fingerprint <- problem_fingerprint(fn, dots)
     }

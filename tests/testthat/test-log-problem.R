@@ -151,6 +151,25 @@ test_that("a log has one writer: a second process is refused at once and the fir
   expect_identical(nrow(plexor_read_log(path)), fit$counts)
 })
 
+test_that("a second writer in this session is told that the other writer is this session", {
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path))
+  inner <- function(x) {
+    control <- plexor_control(seed = 1, max_evaluations = 30, log = path, resume = TRUE)
+    plexor(function(y) sum(y^2), c(-1, -1), c(1, 1), control = control)$value + sum(x^2)
+  }
+  error <- tryCatch(plexor(inner, c(-1, -1), c(1, 1),
+                           control = plexor_control(seed = 2, max_evaluations = 30, log = path)),
+                    plexor_error = identity)
+  expect_match(conditionMessage(error),
+               "is being written by another search of this R session", fixed = TRUE)
+  expect_identical(nrow(plexor_read_log(path)), 0L)
+  # Once that search has ended, the log is free again.
+  resumed <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+                    control = plexor_control(log = path, resume = "force", max_evaluations = 30))
+  expect_identical(resumed$counts, 30L)
+})
+
 test_that("a damaged log is salvaged up to its first bad line, into a log that resumes", {
   path <- tempfile(fileext = ".csv")
   whole <- search_log(path, limit = 0.9)

@@ -58,6 +58,7 @@ test_that("two Ctrl-C leave the cluster answered or stopped with a clear message
     expect_match(answer$shown, "^plexor: waiting for the jobs of this loop that the cluster's 2 workers are running",
                  all = FALSE)
     expect_match(answer$shown, "plexor stopped the cluster's 2 workers", all = FALSE, fixed = TRUE)
+    expect_false(any(grepl("plexor: plexor", answer$shown, fixed = TRUE)))
     # The stopped cluster refuses work; it never answers with old values.
     expect_identical(answer$probe, "error")
     expect_s3_class(answer$again, "plexor_worker_died")
