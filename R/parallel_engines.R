@@ -149,6 +149,14 @@ mirai_engine <- function() {
         stop("`cluster = \"mirai\"` runs the jobs on mirai daemons, and none ",
              "are set: start them first, e.g. mirai::daemons(4)", call. = FALSE)
     }
+    # Daemons launched on other machines or by a scheduler connect some
+    # time after mirai::daemons() returns: the search waits for the first,
+    # saying so, rather than sending jobs that no daemon runs.
+    if (as.integer(mirai::status()$connections) == 0L) {
+        message("plexor: waiting for a mirai daemon to connect (none has yet); ",
+                "press Ctrl-C to stop waiting")
+        while (as.integer(mirai::status()$connections) == 0L) Sys.sleep(0.2)
+    }
     size <- max(1L, as.integer(mirai::status()$connections))
     jobs <- list()
     sent <- list()  # the mirai of each job sent and not yet collected

@@ -1,6 +1,7 @@
-# A mirai daemon that dies mid-job costs only its job: the job runs again on
-# another daemon and the search ends as if nothing was lost. Without mirai's
-# dispatcher, jobs longer than the liveness check's second are not lost.
+# Daemons that come and go: one that dies mid-job costs only its job (the job
+# runs again on another daemon, and the search ends as if nothing was lost);
+# one that connects late is waited for. Without mirai's dispatcher, jobs
+# longer than the liveness check's second are not lost.
 
 skip_lost_worker <- function() {
   skip_if_not_installed("mirai")
@@ -58,5 +59,22 @@ test_that("without mirai's dispatcher, a job of several seconds is waited for", 
   expect_identical(result$counts, 16L)
   here <- plexor(slow, c(-1, -1), c(1, 1), control = plexor_control(seed = 3, max_evaluations = 16,
                                                                     complexes = 1, parallel = TRUE))
+  expect_identical(result$par, here$par)
+})
+
+test_that("a search waits, saying so, for a daemon that connects after it starts", {
+  skip_lost_worker()
+  mirai::daemons(url = mirai::local_url())
+  on.exit(mirai::daemons(0))
+  expect_identical(mirai::status()$connections, 0L)
+  url <- mirai::status()$daemons
+  # A daemon that a scheduler starts late, as a process of its own.
+  late <- sprintf("Sys.sleep(1.5); mirai::daemon('%s', autoexit = TRUE)", url)
+  system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(late)), wait = FALSE)
+  control <- plexor_control(seed = 2, max_evaluations = 60, parallel = TRUE, cluster = "mirai")
+  expect_message(result <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1), control = control),
+                 "waiting for a mirai daemon to connect", fixed = TRUE)
+  here <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+                 control = plexor_control(seed = 2, max_evaluations = 60, parallel = TRUE))
   expect_identical(result$par, here$par)
 })
