@@ -32,22 +32,31 @@ environment(load_plexor_on_worker) <- baseenv()
 
 # The search, once per worker: the packages fn needs are attached and the
 # globals it uses assigned in the worker's global environment, where a
-# function defined at the top level of a script looks for them.
+# function defined at the top level of a script looks for them. What they
+# shadow there is kept, and put back when the search ends.
 begin_worker_search <- function(search) {
     attach_packages(search$packages)
     end_worker_search()
-    list2env(search$globals, envir = globalenv())
-    worker_state$globals <- names(search$globals)
+    env <- globalenv()
+    global_names <- as.character(names(search$globals))
+    had <- global_names[vapply(global_names, exists, logical(1), envir = env,
+                               inherits = FALSE)]
+    worker_state$shadowed <- mget(had, envir = env)
+    worker_state$globals <- global_names
+    list2env(search$globals, envir = env)
     frame <- do.call(dots_frame, search$dots, quote = TRUE)
     worker_state$search <- c(search$arguments, list(frame = frame))
     TRUE
 }
 
-# The worker keeps nothing of the search (the packages stay attached).
+# The worker keeps nothing of the search (the packages stay attached), and
+# its own variables are as they were.
 end_worker_search <- function() {
-    rm(list = intersect(worker_state$globals, ls(globalenv(), all.names = TRUE)),
-       envir = globalenv())
+    env <- globalenv()
+    rm(list = intersect(worker_state$globals, ls(env, all.names = TRUE)), envir = env)
+    list2env(as.list(worker_state$shadowed), envir = env)
     worker_state$globals <- NULL
+    worker_state$shadowed <- NULL
     worker_state$search <- NULL
     TRUE
 }

@@ -23,17 +23,28 @@ std::size_t batch_job_size(std::size_t count, std::size_t workers) {
 }  // namespace
 
 BatchValues ClusterWork::evaluate(const std::vector<std::vector<double>>& points) {
-    if (stack_.replaying()) return evaluate_batch_in_process(points, stack_.top());
-    const std::size_t size = batch_job_size(points.size(), workers_);
-    const std::size_t jobs_count = (points.size() + size - 1) / size;
-    Held jobs = new_vector(VECSXP, jobs_count);
-    for (std::size_t j = 0; j < jobs_count; ++j)
-        set_list_element(jobs.get(), j,
-                         encode_points_job(points, j * size, std::min(points.size(), (j + 1) * size))
-                             .get());
-    if (!started(jobs.get())) return StopRequest{};
     std::vector<double> values;
     values.reserve(points.size());
+    // The points the log holds are replayed here, the rest evaluated on the
+    // cluster, as the search that wrote the log evaluated them.
+    const std::size_t logged = std::min(points.size(), stack_.replay_left());
+    ObjectiveFn replay = stack_.top();
+    for (std::size_t i = 0; i < logged; ++i) {
+        values.push_back(replay(points[i].data(), points[i].size()));
+        if (!std::isfinite(values.back())) return values;
+    }
+    if (logged == points.size()) return values;
+    const std::size_t left = points.size() - logged;
+    const std::size_t size = batch_job_size(left, workers_);
+    const std::size_t jobs_count = (left + size - 1) / size;
+    Held jobs = new_vector(VECSXP, jobs_count);
+    for (std::size_t j = 0; j < jobs_count; ++j) {
+        const std::size_t first = logged + j * size;
+        set_list_element(jobs.get(), j,
+                         encode_points_job(points, first, std::min(points.size(), first + size))
+                             .get());
+    }
+    if (!started(jobs.get())) return StopRequest{};
     std::vector<double> raw;
     for (std::size_t j = 0; j < jobs_count; ++j) {
         std::optional<Held> answer = answered(j);
@@ -41,7 +52,7 @@ BatchValues ClusterWork::evaluate(const std::vector<std::vector<double>>& points
         SEXP condition = R_NilValue;
         SEXP unusable = R_NilValue;
         if (!decode_points_answer(answer->get(), raw, condition, unusable)) malformed();
-        const std::size_t first = j * size;
+        const std::size_t first = logged + j * size;
         const std::size_t expected = std::min(points.size(), first + size) - first;
         if (raw.size() > expected) malformed();
         for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -61,16 +72,25 @@ BatchValues ClusterWork::evaluate(const std::vector<std::vector<double>>& points
 TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const Config& config,
                                    const std::vector<double>& lower,
                                    const std::vector<double>& upper) {
-    if (stack_.replaying()) return run_tasks_in_process(tasks, stack_.top(), config, lower, upper);
     const std::size_t n = lower.size();
-    Held jobs = new_vector(VECSXP, tasks.size());
-    for (std::size_t k = 0; k < tasks.size(); ++k)
-        set_list_element(jobs.get(), k, encode_task_job(tasks[k]).get());
-    if (!started(jobs.get())) return StopRequest{};
     std::vector<ComplexTaskResult> results;
     results.reserve(tasks.size());
-    for (std::size_t k = 0; k < tasks.size(); ++k) {
-        std::optional<Held> wire = answered(k);
+    // The tasks whose evaluations the log holds are replayed here; the rest,
+    // from a task that the log holds only in part, run on the cluster.
+    std::size_t first = 0;
+    while (first < tasks.size() && stack_.replaying() &&
+           stack_.replay_covers(tasks[first], config, lower, upper)) {
+        results.push_back(evolve_complex(tasks[first], stack_.top(), config, lower, upper));
+        ++first;
+        if (results.back().failed()) return results;
+    }
+    if (first == tasks.size()) return results;
+    Held jobs = new_vector(VECSXP, tasks.size() - first);
+    for (std::size_t k = first; k < tasks.size(); ++k)
+        set_list_element(jobs.get(), k - first, encode_task_job(tasks[k]).get());
+    if (!started(jobs.get())) return StopRequest{};
+    for (std::size_t k = first; k < tasks.size(); ++k) {
+        std::optional<Held> wire = answered(k - first);
         if (!wire) return StopRequest{};
         TaskAnswer answer;
         if (!decode_task_answer(wire->get(), n, config.points_per_complex, answer) ||
@@ -88,7 +108,8 @@ TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const 
             keep_failure(answer.values[i], answer.condition, answer.unusable);
             if (i + 1 < count) {
                 // This process ended the task (the log could not be
-                // written): its later evaluations are not the search's.
+                // written, or did not match): its later evaluations are not
+                // the search's.
                 result.evaluated_points.resize((i + 1) * n);
                 result.points = tasks[k].points;
             }

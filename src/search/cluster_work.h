@@ -4,9 +4,11 @@
 // process's objective stack, in the search's own order (the initial batch in
 // population order, then each loop's complexes in complex order), so that
 // the log, the kept evaluations, the best point and the failure report are
-// those of a search that made every call here. A batch or loop that starts
-// while logged values remain to replay runs here, so that a resumed search
-// replays exactly.
+// those of a search that made every call here. A resumed search replays here
+// only what the log holds: the logged points of a batch and the tasks of a
+// loop whose every evaluation is logged. The rest, a task logged in part
+// included, runs on the cluster as in the search that was never stopped,
+// since the workers may be set up otherwise than this process.
 #pragma once
 
 #include <cstddef>

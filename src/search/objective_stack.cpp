@@ -1,5 +1,6 @@
 #include "search/objective_stack.h"
 
+#include <cmath>
 #include <limits>
 
 namespace plexor {
@@ -29,17 +30,21 @@ ObjectiveStack::ObjectiveStack(ObjectiveFn source, const StackSettings& settings
 }
 
 double ObjectiveStack::operator()(const double* x, std::size_t n) {
-    if (replaying()) {
-        const double logged = replay_->next(x, n, stop_);
-        if (stop_.requested) end_.set(SearchEnd::mismatch);
-        // A replayed value is in the log already.
-        if (!stop_.requested && kept_) kept_->observe(x, n, logged);
-        return observe(x, n, logged);
-    }
+    if (replaying()) return replayed(x, n);
     return accept(x, n, source_(x, n));
 }
 
+double ObjectiveStack::replayed(const double* x, std::size_t n) {
+    const double logged = replay_->next(x, n, stop_);
+    if (stop_.requested) end_.set(SearchEnd::mismatch);
+    // A replayed value is in the log already.
+    if (!stop_.requested && kept_) kept_->observe(x, n, logged);
+    return observe(x, n, logged);
+}
+
 double ObjectiveStack::accept(const double* x, std::size_t n, double raw) {
+    // A job that the log holds in part: its logged evaluations are replayed.
+    if (replaying()) return replayed(x, n);
     // Even the value of a call that ended the search: the master reports it.
     if (collect_raw_) raw_values_.push_back(raw);
     if (!stop_.requested) {
@@ -65,6 +70,33 @@ double ObjectiveStack::observe(const double* x, std::size_t n, double raw) {
     if (report_) report_->observe(f);
     if (ticker_) ticker_->observe();
     return f;
+}
+
+// The task is followed on a copy of the replay, with the transforms of the
+// value: once the initial population is past, they keep no state.
+bool ObjectiveStack::replay_covers(const ComplexTask& task, const Config& config,
+                                   const std::vector<double>& lower,
+                                   const std::vector<double>& upper) const {
+    if (!replay_) return false;
+    LogReplay replay = *replay_;
+    const double fnscale = fnscale_;
+    const bool worst = as_worst_.has_value();
+    bool ran_out = false;
+    auto probe = [&](const double* x, std::size_t n) {
+        constexpr double stop = std::numeric_limits<double>::quiet_NaN();
+        if (!replay.pending()) {
+            ran_out = true;
+            return stop;
+        }
+        StopFlag mismatch;
+        double f = replay.next(x, n, mismatch) / fnscale;
+        // A point that differs ends the search there, with no call of fn.
+        if (mismatch.requested) return stop;
+        if (worst && !std::isfinite(f)) f = NonFiniteAsWorst::worst;
+        return f;
+    };
+    evolve_complex(task, ObjectiveFn(probe), config, lower, upper);
+    return !ran_out;
 }
 
 }  // namespace plexor

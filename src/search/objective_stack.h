@@ -19,6 +19,7 @@
 
 #include <Rinternals.h>
 
+#include "core/drivers/complex_task.h"
 #include "core/record/evaluation_log.h"
 #include "core/objective/evaluation_watch.h"
 #include "core/record/kept_evaluations.h"
@@ -61,13 +62,20 @@ public:
 
     // The core's call: the value of the evaluation at x.
     double operator()(const double* x, std::size_t n);
-    // A value that `fn` gave at x elsewhere (a worker), as if called here.
+    // A value that `fn` gave at x elsewhere (a worker), as if called here;
+    // while the log has values left, the logged one, as replayed.
     double accept(const double* x, std::size_t n, double raw);
 
     ObjectiveFn top() noexcept { return ObjectiveFn(*this); }
 
     // True while logged values remain to be replayed.
     bool replaying() const noexcept { return replay_ && replay_->pending(); }
+    // The number of logged values left to replay.
+    std::size_t replay_left() const noexcept { return replay_ ? replay_->remaining() : 0; }
+    // Whether the logged values left hold every evaluation of a loop's task,
+    // so that replaying it here calls fn nowhere. Observes nothing.
+    bool replay_covers(const ComplexTask& task, const Config& config,
+                       const std::vector<double>& lower, const std::vector<double>& upper) const;
     const EvaluationWatch& watch() const noexcept { return watch_; }
     // The replayed evaluation whose point differed from the log's, or 0.
     std::size_t mismatch() const noexcept { return replay_ ? replay_->mismatch() : 0; }
@@ -77,6 +85,7 @@ public:
     const std::vector<double>& raw_values() const noexcept { return raw_values_; }
 
 private:
+    double replayed(const double* x, std::size_t n);
     double observe(const double* x, std::size_t n, double raw);
 
     ObjectiveFn source_;

@@ -25,3 +25,17 @@ search_with <- function(cluster, fn = bumpy, ...) {
   plexor(fn, bounds$lower, bounds$upper, centre = 0.3, width = 5,
          control = parallel_control(cluster, ...))
 }
+
+# The workers' own `target` and `fresh` after a search whose globals shadow
+# `target` and add `fresh`; `on_workers(expr)` evaluates expr on every worker.
+workers_after_shadowing_search <- function(cluster, on_workers) {
+  fn <- function(x) sum((x - target)^2) + fresh
+  environment(fn) <- globalenv()
+  plexor(fn, c(-1, -1), c(1, 1),
+         control = plexor_control(seed = 1, max_evaluations = 100, parallel = TRUE,
+                                  cluster = cluster, globals = list(target = 0.3, fresh = 0)))
+  on_workers(quote(list(target = get0("target"), fresh = exists("fresh"))))
+}
+on_cluster_workers <- function(cluster) {
+  function(expr) parallel::clusterCall(cluster, eval, expr, envir = globalenv())
+}

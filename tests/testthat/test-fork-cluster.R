@@ -13,3 +13,13 @@ test_that("the outcome for a seed is identical with FORK workers", {
   again <- search_with(fork, fn = function(x, ...) sum(abs(x)))
   expect_identical(outcome(again), outcome(search_with(NULL, fn = function(x, ...) sum(abs(x)))))
 })
+
+test_that("a search leaves the FORK workers' inherited variables as it found them", {
+  skip_on_os("windows")
+  fork <- new_cluster(2, "FORK")
+  on.exit(parallel::stopCluster(fork), add = TRUE)
+  parallel::clusterEvalQ(fork, target <- "theirs")
+  theirs <- list(target = "theirs", fresh = FALSE)
+  expect_identical(workers_after_shadowing_search(fork, on_cluster_workers(fork)),
+                   list(theirs, theirs))
+})

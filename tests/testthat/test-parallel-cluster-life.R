@@ -178,6 +178,23 @@ test_that("fn's globals and packages reach the workers through globals and packa
   expect_identical(answer$left, list(FALSE, FALSE))
 })
 
+test_that("a search leaves the workers' own variables as it found them", {
+  skip_if_valgrind()
+  theirs <- list(target = "theirs", fresh = FALSE)
+  cluster <- parallel::makeCluster(2)
+  on.exit(parallel::stopCluster(cluster))
+  parallel::clusterEvalQ(cluster, target <- "theirs")
+  expect_identical(workers_after_shadowing_search(cluster, on_cluster_workers(cluster)),
+                   list(theirs, theirs))
+  skip_if_not_installed("mirai")
+  mirai::daemons(2)
+  on.exit(mirai::daemons(0), add = TRUE)
+  mirai::collect_mirai(mirai::everywhere({}, target = "theirs"))
+  expect_identical(workers_after_shadowing_search("mirai", function(expr) {
+    mirai::collect_mirai(mirai::everywhere(eval(expr, globalenv()), .args = list(expr = expr)))
+  }), list(theirs, theirs))
+})
+
 test_that("globals and packages are checked", {
   cases <- list(
     list(list(globals = 1), "`globals` must be NULL, the names of the objects"),

@@ -164,6 +164,79 @@ test_that("a parallel search logs in a fixed order, and a resumed one is identic
                "its parallel is FALSE, this search's is TRUE")
 })
 
+# A cluster whose workers know a function that this session does not, as
+# when each worker is set up for its own copy of a model; fn calls it from
+# the workers' global environment.
+cluster_with_model <- function() {
+  cluster <- new_cluster(2)
+  parallel::clusterEvalQ(cluster, worker_model <- function(x) sum((x - 0.2)^2))
+  cluster
+}
+on_workers_only <- function(x) worker_model(x)
+environment(on_workers_only) <- globalenv()
+
+test_that("a resumed search evaluates on the cluster all that its log does not hold, wherever the log ends", {
+  skip_on_os("windows")
+  expect_false(exists("worker_model"))
+  cluster <- cluster_with_model()
+  on.exit(parallel::stopCluster(cluster))
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path), add = TRUE)
+  control <- function(...) plexor_control(seed = 21, parallel = TRUE, complexes = 4,
+                                          max_evaluations = 300, cluster = cluster, ...)
+  reference <- plexor(on_workers_only, c(-1, -1, -1), c(1, 1, 1), control = control(log = path))
+  full <- readLines(path)
+  header <- max(grep("^#", full)) + 1L
+  # Cut in the initial batch, at its end, and at several places of the
+  # first loops: between jobs and inside one.
+  for (rows in c(5L, 28L, 29L, 33L, 41L, 50L, 70L)) {
+    writeLines(full[seq_len(header + rows)], path)
+    resumed <- plexor(on_workers_only, c(-1, -1, -1), c(1, 1, 1),
+                      control = control(log = path, resume = TRUE))
+    for (field in c("par", "value", "counts", "iterations", "termination", "history")) {
+      expect_identical(resumed[[field]], reference[[field]], label = paste(rows, "rows:", field))
+    }
+    expect_identical(readLines(path), full, label = paste(rows, "rows"))
+  }
+})
+
+test_that("a session killed in a loop resumes on workers set up otherwise than this session", {
+  skip_on_os("windows")
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path))
+  child <- start_child(c(
+    "library(plexor)",
+    "cluster <- parallel::makeCluster(2)",
+    "parallel::clusterEvalQ(cluster, worker_model <- function(x) { Sys.sleep(0.03); sum((x - 0.2)^2) })",
+    "fn <- function(x) worker_model(x)",
+    "writeLines('go', paths$ready)",
+    sprintf("plexor(fn, c(-1, -1, -1), c(1, 1, 1), control = plexor_control(seed = 21, parallel = TRUE, complexes = 4, max_evaluations = 600, cluster = cluster, log = %s))",
+            deparse(path))))
+  wait_for_file(child$ready)
+  control <- function(...) plexor_control(seed = 21, parallel = TRUE, complexes = 4,
+                                          max_evaluations = 600, ...)
+  cluster <- cluster_with_model()
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  reference <- plexor(on_workers_only, c(-1, -1, -1), c(1, 1, 1), control = control(cluster = cluster))
+  # Killed once the log ends inside a loop.
+  ends <- c(0L, reference$history$evaluations)
+  deadline <- Sys.time() + 60
+  repeat {
+    rows <- tryCatch(nrow(plexor_read_log(path)), error = function(e) NA_integer_)
+    if ((!is.na(rows) && rows > 28L && !rows %in% ends) || Sys.time() > deadline) break
+    Sys.sleep(0.01)
+  }
+  kill_child(child)
+  logged <- nrow(plexor_read_log(path))
+  expect_false(logged %in% ends)
+  resumed <- plexor(on_workers_only, c(-1, -1, -1), c(1, 1, 1),
+                    control = control(cluster = cluster, log = path, resume = TRUE))
+  for (field in c("par", "value", "counts", "iterations", "termination", "history")) {
+    expect_identical(resumed[[field]], reference[[field]], label = field)
+  }
+  expect_identical(nrow(plexor_read_log(path)), reference$counts)
+})
+
 test_that("an interrupt returns the best point so far, leaves no job running and the cluster usable", {
   skip_on_os("windows")
   child <- start_child(c(

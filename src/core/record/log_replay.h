@@ -21,6 +21,8 @@ public:
 
     // True while logged values remain.
     bool pending() const noexcept { return next_ < count_; }
+    // The number of logged values not replayed yet.
+    std::size_t remaining() const noexcept { return count_ - next_; }
 
     // The logged value of the next evaluation, at `x`; NaN with a stop
     // request when `x` is not the logged point. Only while pending().
