@@ -149,10 +149,19 @@ mirai_engine <- function() {
         stop("`cluster = \"mirai\"` runs the jobs on mirai daemons, and none ",
              "are set: start them first, e.g. mirai::daemons(4)", call. = FALSE)
     }
+    # Daemons launched on other machines or by a scheduler connect some
+    # time after mirai::daemons() returns: the search waits for the first,
+    # saying so, rather than sending jobs that no daemon runs.
+    if (as.integer(mirai::status()$connections) == 0L) {
+        message("plexor: waiting for a mirai daemon to connect (none has yet); ",
+                "press Ctrl-C to stop waiting")
+        while (as.integer(mirai::status()$connections) == 0L) Sys.sleep(0.2)
+    }
     size <- max(1L, as.integer(mirai::status()$connections))
     jobs <- list()
     sent <- list()  # the mirai of each job sent and not yet collected
     next_job <- 1L
+    again <- integer()  # jobs whose daemon was lost, to send again first
     take <- NULL
     result_of <- function(task, what) {
         value <- task$data
@@ -168,14 +177,46 @@ mirai_engine <- function() {
         }
         value
     }
+    # No daemon is left to run the jobs: they are cancelled.
+    none_left <- function() {
+        lapply(sent, mirai::stop_mirai)
+        sent <<- list()
+        again <<- integer()
+        worker_died(paste0(
+            "a worker of the cluster died or cannot be reached: ",
+            "mirai has no daemon left to run the search's ",
+            "jobs, or lost them; they were cancelled"))
+    }
+    # A job whose daemon died or disconnected (mirai's error value of a
+    # connection, not fn's or R's error) runs again on another: a job
+    # carries all it needs, so its answer is the same wherever it runs.
+    # Only when no daemon is left does the search stop.
+    lost <- function(number, value) {
+        connected <- as.integer(mirai::status()$connections)
+        message(sprintf(paste0(
+            "plexor: a mirai daemon was lost while running a job (\"%s\"); ",
+            "%s"), error_value_text(value),
+            if (connected > 0L) "the job runs again on another daemon"
+            else "no daemon is left"))
+        if (connected == 0L) none_left()
+        size <<- connected
+        again <<- c(again, number)
+    }
     # Keeps every daemon busy and no more, so that the jobs that are sent
     # are the jobs that run.
     # A language object, which mirai evaluates with `.args` on the daemon.
     job_call <- quote(run(job))
+    send <- function(number) {
+        sent[[as.character(number)]] <<- mirai::mirai(
+            job_call, .args = list(run = worker_job_entry, job = jobs[[number]]))
+    }
     fill <- function() {
+        while (length(again) > 0L && length(sent) < size) {
+            send(again[[1L]])
+            again <<- again[-1L]
+        }
         while (next_job <= length(jobs) && length(sent) < size) {
-            sent[[as.character(next_job)]] <<- mirai::mirai(
-                job_call, .args = list(run = worker_job_entry, job = jobs[[next_job]]))
+            send(next_job)
             next_job <<- next_job + 1L
         }
     }
@@ -190,13 +231,28 @@ mirai_engine <- function() {
             tasks <- mirai::everywhere(
                 do.call(fun, args), .args = list(fun = fun, args = args),
                 .min = max(1L, connected))
-            lapply(mirai::collect_mirai(tasks), function(value) {
-                result_of(list(data = value), what)
-            })
+            values <- mirai::collect_mirai(tasks)
+            # A daemon that died meanwhile is one worker fewer, as long as
+            # another is left: its error value of a connection is no answer.
+            gone <- vapply(values, function(value) {
+                mirai::is_error_value(value) && !inherits(value, "miraiError") &&
+                    !inherits(value, "miraiInterrupt")
+            }, logical(1))
+            if (any(gone) && !all(gone) && mirai::status()$connections > 0L) {
+                message(sprintf(paste0(
+                    "plexor: %d mirai %s lost while %s (\"%s\"); the search ",
+                    "goes on with the others"), sum(gone),
+                    if (sum(gone) == 1L) "daemon was" else "daemons were", what,
+                    error_value_text(values[gone][[1L]])))
+                size <<- max(1L, as.integer(mirai::status()$connections))
+                values <- values[!gone]
+            }
+            lapply(values, function(value) result_of(list(data = value), what))
         },
         submit = function(new_jobs, collect) {
             jobs <<- new_jobs
             next_job <<- 1L
+            again <<- integer()
             take <<- collect
             fill()
         },
@@ -213,17 +269,15 @@ mirai_engine <- function() {
                 if (now - checked >= 1) {
                     checked <- now
                     # A job is lost when no daemon is left to run it, or
-                    # when mirai counts no job as queued or running.
+                    # when mirai's dispatcher counts no job as queued or
+                    # running. Without the dispatcher mirai keeps no such
+                    # counts: a job there is lost only with its daemon,
+                    # which resolves it to an error value.
                     state <- mirai::status()
-                    queued <- sum(state$mirai[c("awaiting", "executing")], na.rm = TRUE)
-                    if (state$connections == 0L || queued == 0L) {
-                        lapply(sent, mirai::stop_mirai)
-                        sent <<- list()
-                        worker_died(paste0(
-                            "a worker of the cluster died or cannot be reached: ",
-                            "mirai has no daemon left to run the search's ",
-                            "jobs, or lost them; they were cancelled"))
-                    }
+                    counts <- state$mirai
+                    queued <- if (is.null(counts)) NA_integer_
+                              else sum(counts[c("awaiting", "executing")])
+                    if (state$connections == 0L || identical(queued, 0L)) none_left()
                 }
                 Sys.sleep(pause)
                 pause <- min(2 * pause, 0.001)
@@ -232,18 +286,30 @@ mirai_engine <- function() {
             for (name in done) {
                 task <- sent[[name]]
                 sent[[name]] <<- NULL
+                value <- task$data
+                if (mirai::is_error_value(value) && !inherits(value, "miraiError") &&
+                    !inherits(value, "miraiInterrupt")) {
+                    lost(as.integer(name), value)
+                    next
+                }
                 take(as.integer(name), result_of(task, "a job"))
             }
             fill()
         },
-        outstanding = function() length(sent) + max(0L, length(jobs) - next_job + 1L),
+        outstanding = function() {
+            length(sent) + length(again) + max(0L, length(jobs) - next_job + 1L)
+        },
         # After an interrupt: the jobs not yet sent never will be.
-        hold = function() jobs <<- jobs[seq_len(next_job - 1L)],
+        hold = function() {
+            jobs <<- jobs[seq_len(next_job - 1L)]
+            again <<- integer()
+        },
         abandon = function() {
             count <- length(sent)
             lapply(sent, mirai::stop_mirai)
             sent <<- list()
             jobs <<- list()
+            again <<- integer()
             if (count == 0L) return(NULL)
             sprintf("plexor cancelled the %d running %s", count,
                     if (count == 1L) "job" else "jobs")

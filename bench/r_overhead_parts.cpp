@@ -10,7 +10,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include "core/minimize.h"
+#include "core/drivers/minimize.h"
 #include "plumbing/objective_bridge.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/minimize.h"
+#include "core/drivers/minimize.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The minimiser routine: decode the arguments, run the search on the R
 // objective, encode its outcome.
 #include "contract/routines.h"
-#include "core/minimize.h"
+#include "core/drivers/minimize.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/decode_arguments.h"
 #include "plumbing/encode_result.h"

@@ -7,7 +7,7 @@
 
 #include <Rinternals.h>
 
-#include "core/result.h"
+#include "core/algorithm/result.h"
 #include "plumbing/internal_fault.h"
 #include "plumbing/protection_registry.h"
 #include "plumbing/raise_r_error.h"

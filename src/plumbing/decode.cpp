@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/number_format.h"
+#include "core/algorithm/number_format.h"
 #include "plumbing/r_type_name.h"
 #include "plumbing/unwind_protect.h"
 

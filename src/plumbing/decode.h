@@ -9,7 +9,7 @@
 
 #include <Rinternals.h>
 
-#include "core/result.h"
+#include "core/algorithm/result.h"
 #include "plumbing/protection_registry.h"
 
 namespace plexor {

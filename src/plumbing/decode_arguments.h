@@ -7,8 +7,8 @@
 
 #include <Rinternals.h>
 
-#include "core/options.h"
-#include "core/result.h"
+#include "core/algorithm/options.h"
+#include "core/algorithm/result.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/protection_registry.h"
 

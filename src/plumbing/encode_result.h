@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/outcome.h"
+#include "core/algorithm/outcome.h"
 #include "plumbing/protection_registry.h"
 
 namespace plexor {

@@ -5,7 +5,7 @@
 
 #include <Rinternals.h>
 
-#include "core/objective.h"
+#include "core/objective/objective.h"
 #include "plumbing/protection_registry.h"
 #include "plumbing/unwind_protect.h"
 

@@ -7,7 +7,7 @@
 
 #include <Rinternals.h>
 
-#include "core/result.h"
+#include "core/algorithm/result.h"
 #include "plumbing/call_gate.h"
 
 namespace plexor {

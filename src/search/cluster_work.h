@@ -20,8 +20,8 @@
 
 #include <Rinternals.h>
 
-#include "core/complex_task.h"
-#include "core/independent_search.h"
+#include "core/drivers/complex_task.h"
+#include "core/drivers/independent_search.h"
 #include "plumbing/protection_registry.h"
 #include "plumbing/r_callback.h"
 #include "search/objective_stack.h"

@@ -4,8 +4,8 @@
 // R only words the refusal.
 #include <utility>
 
-#include "core/options.h"
-#include "core/simplex_position.h"
+#include "core/algorithm/options.h"
+#include "core/algorithm/simplex_position.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/r_values.h"
 #include "search/search_arguments.h"

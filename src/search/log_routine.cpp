@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/evaluation_log_reader.h"
-#include "core/log_format.h"
+#include "core/record/evaluation_log_reader.h"
+#include "core/record/log_format.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/decode.h"
 #include "plumbing/r_values.h"

@@ -19,14 +19,14 @@
 
 #include <Rinternals.h>
 
-#include "core/complex_task.h"
-#include "core/evaluation_log.h"
-#include "core/evaluation_watch.h"
-#include "core/kept_evaluations.h"
-#include "core/log_replay.h"
-#include "core/logged_evaluations.h"
-#include "core/nonfinite_as_worst.h"
-#include "core/objective.h"
+#include "core/drivers/complex_task.h"
+#include "core/record/evaluation_log.h"
+#include "core/objective/evaluation_watch.h"
+#include "core/record/kept_evaluations.h"
+#include "core/record/log_replay.h"
+#include "core/record/logged_evaluations.h"
+#include "core/objective/nonfinite_as_worst.h"
+#include "core/objective/objective.h"
 #include "plumbing/held_jump.h"
 #include "search/progress_callback.h"
 #include "search/progress_report.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/evaluation_watch.h"
+#include "core/objective/evaluation_watch.h"
 #include "search/progress_callback.h"
 
 namespace plexor {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/log_format.h"
+#include "core/record/log_format.h"
 #include "plumbing/named_list.h"
 
 namespace plexor {

@@ -11,8 +11,8 @@
 
 #include <Rinternals.h>
 
-#include "core/evaluation_log.h"
-#include "core/result.h"
+#include "core/record/evaluation_log.h"
+#include "core/algorithm/result.h"
 #include "plumbing/call_gate.h"
 
 namespace plexor {

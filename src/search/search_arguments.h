@@ -9,7 +9,7 @@
 
 #include <Rinternals.h>
 
-#include "core/search_strategy.h"
+#include "core/drivers/search_strategy.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/decode_arguments.h"
 #include "search/record_settings.h"

@@ -8,8 +8,8 @@
 
 #include <Rinternals.h>
 
-#include "core/evaluation_log.h"
-#include "core/outcome.h"
+#include "core/record/evaluation_log.h"
+#include "core/algorithm/outcome.h"
 #include "plumbing/protection_registry.h"
 #include "search/objective_stack.h"
 #include "search/search_end.h"

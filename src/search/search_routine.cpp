@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/independent_search.h"
-#include "core/minimize.h"
-#include "core/options.h"
-#include "core/population.h"
-#include "core/restart_log_notes.h"
-#include "core/restart_search.h"
-#include "core/search_strategy.h"
+#include "core/drivers/independent_search.h"
+#include "core/drivers/minimize.h"
+#include "core/algorithm/options.h"
+#include "core/algorithm/population.h"
+#include "core/record/restart_log_notes.h"
+#include "core/drivers/restart_search.h"
+#include "core/drivers/search_strategy.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/catch_conditions.h"
 #include "plumbing/encode_result.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/restart_search.h"
+#include "core/drivers/restart_search.h"
 #include "plumbing/decode.h"
 #include "plumbing/named_list.h"
 #include "plumbing/r_values.h"

@@ -5,8 +5,8 @@
 
 #include <Rinternals.h>
 
-#include "core/result.h"
-#include "core/search_strategy.h"
+#include "core/algorithm/result.h"
+#include "core/drivers/search_strategy.h"
 #include "plumbing/call_gate.h"
 
 namespace plexor {

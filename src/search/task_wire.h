@@ -19,7 +19,7 @@
 
 #include <Rinternals.h>
 
-#include "core/complex_task.h"
+#include "core/drivers/complex_task.h"
 #include "plumbing/protection_registry.h"
 
 namespace plexor {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/complex_task.h"
-#include "core/options.h"
+#include "core/drivers/complex_task.h"
+#include "core/algorithm/options.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/catch_conditions.h"
 #include "plumbing/held_jump.h"

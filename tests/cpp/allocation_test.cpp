@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/minimize.h"
+#include "core/drivers/minimize.h"
 
 namespace {
 // Atomic: the replacement serves the whole test program, and other tests

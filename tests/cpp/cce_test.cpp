@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/cce.h"
+#include "core/algorithm/cce.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/complex_task.h"
-#include "core/options.h"
-#include "core/population.h"
-#include "core/random.h"
+#include "core/drivers/complex_task.h"
+#include "core/algorithm/options.h"
+#include "core/algorithm/population.h"
+#include "core/algorithm/random.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/convergence.h"
+#include "core/algorithm/convergence.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # Builds the optimiser core and the search dump with a given set of flags.
 # Shared by this project and by the sub-build that uses a second compiler.
 get_filename_component(PLEXOR_SRC_DIR "${CMAKE_CURRENT_LIST_DIR}/../../src" ABSOLUTE)
-file(GLOB PLEXOR_CORE_SOURCES CONFIGURE_DEPENDS "${PLEXOR_SRC_DIR}/core/*.cpp")
+file(GLOB PLEXOR_CORE_SOURCES CONFIGURE_DEPENDS "${PLEXOR_SRC_DIR}/core/*/*.cpp")
 
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/evaluation_log.h"
-#include "core/evaluation_log_reader.h"
-#include "core/log_format.h"
+#include "core/record/evaluation_log.h"
+#include "core/record/evaluation_log_reader.h"
+#include "core/record/log_format.h"
 
 namespace plexor {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/independent_search.h"
-#include "core/minimize.h"
-#include "core/stream_seed.h"
+#include "core/drivers/independent_search.h"
+#include "core/drivers/minimize.h"
+#include "core/algorithm/stream_seed.h"
 
 namespace {
 

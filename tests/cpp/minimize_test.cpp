@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/minimize.h"
+#include "core/drivers/minimize.h"
 
 namespace {
 

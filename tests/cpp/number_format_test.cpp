@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/number_format.h"
+#include "core/algorithm/number_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/polish.h"
+#include "core/drivers/polish.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/population.h"
+#include "core/algorithm/population.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "core/independent_search.h"
-#include "core/minimize.h"
-#include "core/restart_search.h"
+#include "core/drivers/independent_search.h"
+#include "core/drivers/minimize.h"
+#include "core/drivers/restart_search.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "core/minimize.h"
-#include "core/search_strategy.h"
-#include "core/stagnation.h"
+#include "core/drivers/minimize.h"
+#include "core/drivers/search_strategy.h"
+#include "core/drivers/stagnation.h"
 
 namespace {
 

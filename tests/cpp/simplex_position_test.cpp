@@ -5,7 +5,7 @@
 #include <random>
 #include <utility>
 
-#include "core/simplex_position.h"
+#include "core/algorithm/simplex_position.h"
 
 namespace {
 

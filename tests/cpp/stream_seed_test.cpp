@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/random.h"
-#include "core/stream_seed.h"
+#include "core/algorithm/random.h"
+#include "core/algorithm/stream_seed.h"
 
 namespace {
 

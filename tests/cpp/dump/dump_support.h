@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
-#include "core/outcome.h"
+#include "core/algorithm/options.h"
+#include "core/algorithm/outcome.h"
 
 namespace dump {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/independent_search.h"
-#include "core/stream_seed.h"
+#include "core/drivers/independent_search.h"
+#include "core/algorithm/stream_seed.h"
 #include "dump_support.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/minimize.h"
-#include "core/random.h"
+#include "core/drivers/minimize.h"
+#include "core/algorithm/random.h"
 #include "dump_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/independent_search.h"
-#include "core/minimize.h"
-#include "core/search_strategy.h"
+#include "core/drivers/independent_search.h"
+#include "core/drivers/minimize.h"
+#include "core/drivers/search_strategy.h"
 #include "dump_support.h"
 
 namespace {
