@@ -18,6 +18,7 @@ log_settings <- function(bounds, control, seed) {
       lower = numbers(bounds$lower),
       upper = numbers(bounds$upper),
       x0 = numbers(bounds$x0),
+      space_log_settings(bounds),
       max_evaluations = count(control$max_evaluations),
       complexes = count(control$complexes),
       points_per_complex = count(control$points_per_complex),
@@ -143,6 +144,7 @@ log_settings_list <- function(header) {
         lower = numbers(header["lower"]),
         upper = numbers(header["upper"]),
         x0 = numbers(header["x0"]))
+    settings <- c(settings, read_space_settings(header))
     for (name in c("max_evaluations", "complexes", "points_per_complex",
                    "simplex_size", "evolution_steps", "min_complexes",
                    "kstop")) {
@@ -219,6 +221,7 @@ prepare_record <- function(control, bounds, seed_given, fingerprint = NULL) {
     seed <- seed_given %||% as.integer(logged[["seed"]])
     current <- log_settings(bounds, control, seed)
     notes <- character()
+    check_logged_space(path, logged, current, bounds)
     for (name in names(current)) {
         was <- unname(logged[name])
         if (identical(was, current[[name]])) {

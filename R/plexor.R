@@ -3,13 +3,21 @@
 # result list as a "plexor" object; a search that `fn` ends still returns (or,
 # on an error, carries) the work done.
 
-plexor <- function(fn, lower, upper, ..., x0 = NULL,
+plexor <- function(fn, lower, upper, ..., x0 = NULL, fixed = NULL,
+                   transform = NULL, integer = NULL,
                    control = plexor_control()) {
     call <- match.call()
     fn <- match.fun(fn)
     control <- as_plexor_control(control)
-    bounds <- check_bounds(lower, upper, x0)
-    n <- length(bounds$lower)
+    if (is.data.frame(lower)) {
+        given <- parameters_from_table(lower, !missing(upper), x0, fixed,
+                                       transform, integer)
+        list2env(given, environment())
+    }
+    bounds <- describe_parameters(check_bounds(lower, upper, x0), fixed,
+                                  transform, integer)
+    # The search's dimension: the parameters it moves.
+    n <- search_dimension(bounds)
     check_counts_for_dimension(control, n)
     if (control$keep_evaluations) {
         check_frame_names(bounds$names)
@@ -18,7 +26,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     fingerprint <- NULL
     if (!is.null(control$log)) {
         dots <- list(...)
-        fingerprint <- problem_fingerprint(fn, dots)
+        fingerprint <- c(problem_fingerprint(fn, dots), space_fingerprint(bounds))
     }
     prepared <- prepare_record(control, bounds, control$seed, fingerprint)
     seed <- prepared$seed
@@ -98,7 +106,7 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
     }
     # A budget below the initial population buys a random sample, not a
     # search: the message says so.
-    initial <- initial_population(control, length(bounds$lower))
+    initial <- initial_population(control, search_dimension(bounds))
     if (identical(result$termination, "max_evaluations") &&
         control$max_evaluations < initial) {
         result$message <- sprintf(paste0(
@@ -190,8 +198,10 @@ check_bounds <- function(lower, upper, x0) {
                          labels[i], format(lower[i]), labels[i],
                          format(upper[i])), call. = FALSE)
         }
-        if (lower[i] >= upper[i]) {
-            stop(sprintf("lower%s (%s) must be below upper%s (%s)", labels[i],
+        # Equal bounds fix the parameter.
+        if (lower[i] > upper[i]) {
+            stop(sprintf(paste0("lower%s (%s) must be below upper%s (%s), or ",
+                                "equal to it to fix the parameter"), labels[i],
                          format(lower[i]), labels[i], format(upper[i])),
                  call. = FALSE)
         }
@@ -345,7 +355,8 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
         lower = stats::setNames(bounds$lower, bounds$names),
         upper = stats::setNames(bounds$upper, bounds$names),
         control = control,
-        call = call
+        call = call,
+        parameters = if (!isTRUE(bounds$plain)) parameter_table(bounds)
     ), class = "plexor")
 }
 

@@ -7,7 +7,9 @@ namespace plexor {
 ObjectiveStack::ObjectiveStack(ObjectiveFn source, const StackSettings& settings,
                                const RecordSettings* record, EvaluationLogWriter* log,
                                HeldJump& jump, SearchEndRecord& end)
-    : source_(source),
+    : space_(settings.space),
+      model_(settings.space ? settings.space->model_size() : 0),
+      source_(source),
       stop_(jump.stop()),
       end_(end),
       fnscale_(settings.fnscale),
@@ -29,6 +31,18 @@ ObjectiveStack::ObjectiveStack(ObjectiveFn source, const StackSettings& settings
 }
 
 double ObjectiveStack::operator()(const double* x, std::size_t n) {
+    if (!space_) return evaluate(x, n);
+    space_->to_model(x, model_.data());
+    return evaluate(model_.data(), model_.size());
+}
+
+double ObjectiveStack::accept(const double* x, std::size_t n, double raw) {
+    if (!space_) return accept_model(x, n, raw);
+    space_->to_model(x, model_.data());
+    return accept_model(model_.data(), model_.size(), raw);
+}
+
+double ObjectiveStack::evaluate(const double* x, std::size_t n) {
     if (replaying()) {
         const double logged = replay_->next(x, n, stop_);
         if (stop_.requested) end_.set(SearchEnd::mismatch);
@@ -36,10 +50,10 @@ double ObjectiveStack::operator()(const double* x, std::size_t n) {
         if (!stop_.requested && kept_) kept_->observe(x, n, logged);
         return observe(x, n, logged);
     }
-    return accept(x, n, source_(x, n));
+    return accept_model(x, n, source_(x, n));
 }
 
-double ObjectiveStack::accept(const double* x, std::size_t n, double raw) {
+double ObjectiveStack::accept_model(const double* x, std::size_t n, double raw) {
     // Even the value of a call that ended the search: the master reports it.
     if (collect_raw_) raw_values_.push_back(raw);
     if (!stop_.requested) {

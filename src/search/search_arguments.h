@@ -9,6 +9,7 @@
 
 #include <Rinternals.h>
 
+#include "core/parameter_space.h"
 #include "core/search_strategy.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/decode_arguments.h"
@@ -34,9 +35,18 @@ enum class SearchDriverKind { serial, independent };
 // max_evaluations, kstop, pcento, seed, complexes, points_per_complex,
 // simplex_size, evolution_steps, min_complexes, x0, parameter_epsilon) and
 // how fn is called (frame, names, fnscale, nonfinite_worst).
+// With a parameter space (fixed, log, logit or integer parameters), the
+// minimiser's bounds and start are the search's, on the search scale of the
+// free parameters, and `space` maps its points to the model's.
 struct WorkerArguments {
     DecodedArguments minimize;
     FnCallInputs call;
+    std::optional<ParameterSpace> space;
+
+    std::size_t model_size() const noexcept {
+        return space ? space->model_size() : minimize.lower.size();
+    }
+    const ParameterSpace* mapping() const noexcept { return space ? &*space : nullptr; }
 };
 
 // The whole search: also reporter (NULL or a function), report_every (NULL
@@ -57,7 +67,8 @@ struct SearchArguments {
 
 // The minimiser's arguments alone, decoded by plexor_minimize()'s rules and
 // refused with its texts.
-Result<DecodedArguments, Failure> decode_minimizer_arguments(SEXP list);
+Result<DecodedArguments, Failure> decode_minimizer_arguments(SEXP list,
+                                                            const ParameterSpace* space = nullptr);
 Result<WorkerArguments, Failure> decode_worker_arguments(SEXP list);
 Result<SearchArguments, Failure> decode_search_arguments(SEXP list);
 

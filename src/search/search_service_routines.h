@@ -16,6 +16,10 @@ SEXP wrap__read_evaluation_log(SEXP path);
 // resolves them, or its refusal.
 SEXP wrap__resolve_counts(SEXP arguments);
 
+// The parameter space (lower, upper, fixed, transform, integer as one list)
+// as the library decides it, or its refusal.
+SEXP wrap__parameter_space(SEXP arguments);
+
 // The parallel search (plexor_control(parallel = TRUE)) and the job that a
 // worker of its cluster runs.
 SEXP wrap__plexor_worker(SEXP job, SEXP arguments);
