@@ -349,15 +349,16 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
         x
     })
     answers <- if (isTRUE(control$parallel) && !is.null(control$cluster)) {
-        evaluate_on_worker(control$cluster, fn, points, dots,
-                           worker_globals(control$globals, fn), control$packages)
+        arguments <- call_arguments(fn, frame, bounds, control)
+        arguments$frame <- NULL
+        evaluate_on_worker(control$cluster, points, dots,
+                           worker_globals(control$globals, fn), control$packages,
+                           arguments)
     } else {
-        # Called as the library calls it: fn(x, ...) in plexor()'s frame.
-        lapply(points, function(x) {
-            call <- as.call(list(fn, x, quote(...)))
-            tryCatch(list(value = eval(call, frame)),
-                     error = function(e) list(error = conditionMessage(e)))
-        })
+        # Called by the library as the search calls it: fn(x, ...) in
+        # plexor()'s frame.
+        arguments <- call_arguments(fn, frame, bounds, control)
+        lapply(points, function(x) library_evaluate(arguments, x))
     }
     for (i in seq_along(rows)) {
         check_logged_value(answers[[i]], rows[[i]], points[[i]], values[[rows[[i]]]],

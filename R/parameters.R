@@ -119,6 +119,10 @@ example_of <- function(what) {
 # the search moves, and `table` the parameter table.
 describe_parameters <- function(bounds, fixed, transform, integer) {
     n <- length(bounds$lower)
+    # c(k = NA) leaves k free.
+    if (is.logical(fixed) && all(is.na(fixed))) {
+        fixed[] <- NA_real_
+    }
     if (!is.null(fixed) && !is.numeric(fixed)) {
         stop(sprintf("`fixed` must be a named numeric vector, e.g. %s, not %s",
                      example_of("fixed"), describe_value(fixed)), call. = FALSE)
@@ -283,7 +287,11 @@ check_logged_space <- function(path, logged, current, bounds) {
         if (length(was_values) != n || length(now_values) != n) {
             next  # the parameter count differs: the settings say so
         }
-        k <- which(was_values != now_values)[[1L]]
+        changed <- which(was_values != now_values)
+        if (length(changed) == 0L) {
+            next
+        }
+        k <- changed[[1L]]
         stop(sprintf(paste0("the log %s was written by another search: its ",
                             "parameter %s had %s %s, this search's has %s; the ",
                             "log is left as it was"),
@@ -311,7 +319,7 @@ result_dimension <- function(x) {
 annotate_parameters <- function(parameters, x) {
     table <- x$parameters
     if (is.null(table)) {
-        return(parameters)
+        return(add_standard_errors(parameters, x))
     }
     fixed <- !is.na(table$fixed)
     # Near a bound on the scale that the search moved on.
@@ -331,5 +339,23 @@ annotate_parameters <- function(parameters, x) {
                                       paste(table$transform, "integer")),
                                table$transform)
     parameters$scale[fixed] <- ""
-    parameters[c("estimate", "lower", "upper", "scale", "note")]
+    add_standard_errors(parameters[c("estimate", "lower", "upper", "scale", "note")], x)
+}
+
+# summary()'s standard errors of a likelihood fit, beside the estimates.
+add_standard_errors <- function(parameters, x) {
+    errors <- hessian_standard_errors(x)
+    if (is.null(errors)) {
+        return(parameters)
+    }
+    se <- rep(NA_real_, nrow(parameters))
+    se[match(names(errors), rownames(parameters))] <- errors
+    cbind(parameters[1L], std_error = se, parameters[-1L])
+}
+
+# A log axis ("x" or "y") for a parameter that the search moved on the log
+# scale; "" for the others.
+parameter_axis <- function(x, index, axis) {
+    transform <- x$parameters$transform
+    if (!is.null(transform) && identical(transform[[index]], "log")) axis else ""
 }

@@ -4,10 +4,11 @@
 # on an error, carries) the work done.
 
 plexor <- function(fn, lower, upper, ..., x0 = NULL, fixed = NULL,
-                   transform = NULL, integer = NULL,
+                   transform = NULL, integer = NULL, hessian = FALSE,
                    control = plexor_control()) {
     call <- match.call()
     fn <- match.fun(fn)
+    hessian <- check_hessian(hessian)
     control <- as_plexor_control(control)
     if (is.data.frame(lower)) {
         given <- parameters_from_table(lower, !missing(upper), x0, fixed,
@@ -55,7 +56,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL, fixed = NULL,
             if (isTRUE(control$trace)) {
                 report_finish(result)
             }
-            result
+            add_hessian(result, fn, environment(), bounds, control, hessian)
         },
         interrupted = {
             warning(paste0(interrupted_warning(raw, result), resume_hint(control)),

@@ -200,7 +200,8 @@ use_log_scale <- function(values, log) {
 plot_parameter <- function(history, column, label, x) {
     values <- history[[column]]
     graphics::plot(history$evaluations, values, type = "n", xlab = "evaluations",
-                   ylab = label, main = sprintf("best %s per loop", label))
+                   ylab = label, main = sprintf("best %s per loop", label),
+                   log = parameter_axis(x, match(column, names(history)) - 6L, "y"))
     # Each search of a run with restarts on its own.
     for (rows in split(seq_len(nrow(history)), history$restart %||% 0L)) {
         graphics::lines(history$evaluations[rows], values[rows], type = "o",
@@ -261,7 +262,7 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
         graphics::plot(evaluations[[column]][kept], values[kept],
                        xlim = c(x$lower[[index]], x$upper[[index]]),
                        ylim = y_range, pch = 20, cex = dot_size,
-                       col = dot_colour,
+                       col = dot_colour, log = parameter_axis(x, index, "x"),
                        xlab = label, ylab = "objective value",
                        main = sprintf("%s: %d evaluations", label,
                                       nrow(evaluations)), ...)

@@ -20,6 +20,8 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__resolve_counts", entry_point(&wrap__resolve_counts), 1},
     {"wrap__plexor_worker", entry_point(&wrap__plexor_worker), 2},
     {"wrap__parameter_space", entry_point(&wrap__parameter_space), 1},
+    {"wrap__plexor_evaluate", entry_point(&wrap__plexor_evaluate), 2},
+    {"wrap__plexor_hessian", entry_point(&wrap__plexor_hessian), 2},
 };
 
 }  // namespace

@@ -20,6 +20,11 @@ SEXP wrap__resolve_counts(SEXP arguments);
 // as the library decides it, or its refusal.
 SEXP wrap__parameter_space(SEXP arguments);
 
+// Calls of fn beside the search (objective_call.h): at the model's points
+// given, or around the best point for its Hessian.
+SEXP wrap__plexor_evaluate(SEXP arguments, SEXP points);
+SEXP wrap__plexor_hessian(SEXP arguments, SEXP par);
+
 // The parallel search (plexor_control(parallel = TRUE)) and the job that a
 // worker of its cluster runs.
 SEXP wrap__plexor_worker(SEXP job, SEXP arguments);
