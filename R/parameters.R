@@ -4,7 +4,8 @@
 # parameters the search moves, on which scale, in which box) and maps every
 # point of the search to the model's before `fn` sees it.
 
-parameter_transforms <- c("none", "log", "logit")
+# The transforms that the library knows.
+parameter_transforms <- function() library_constant("transforms")
 
 # The parameter table's columns; only name, lower and upper are required.
 table_columns <- c("name", "lower", "upper", "transform", "integer", "fixed",
@@ -145,10 +146,10 @@ describe_parameters <- function(bounds, fixed, transform, integer) {
     integer <- per_parameter(integer, "integer", bounds$names, n, FALSE)
     if (!is.null(transform)) {
         transform[is.na(transform)] <- "none"
-        bad <- setdiff(transform, parameter_transforms)
+        bad <- setdiff(transform, parameter_transforms())
         if (length(bad) > 0L) {
             stop(sprintf(paste0("transform \"%s\" is not one of %s%s"), bad[[1L]],
-                         paste0("\"", parameter_transforms, "\"", collapse = ", "),
+                         paste0("\"", parameter_transforms(), "\"", collapse = ", "),
                          if (bad[[1L]] %in% c("log10", "log2", "ln"))
                              " (\"log\" is the same search on any base)"
                          else ""), call. = FALSE)
@@ -160,7 +161,7 @@ describe_parameters <- function(bounds, fixed, transform, integer) {
     space <- .Call(wrap__parameter_space$address,
                    list(lower = bounds$lower, upper = bounds$upper,
                         fixed = if (!is.null(fixed)) as.double(fixed),
-                        transform = transform, integer = integer))
+                        transform = transform, integer = integer, check = TRUE))
     if (!is.null(space$refusal)) {
         stop(parameter_refusal_text(space$refusal, bounds), call. = FALSE)
     }
@@ -186,6 +187,10 @@ parameter_refusal_text <- function(refusal, bounds) {
         bounds_not_finite = sprintf(paste0(
             "bounds must be finite, the search samples the whole box: ",
             "lower%s = %s, upper%s = %s"), label, values[[1L]], label, values[[2L]]),
+        bounds_too_wide = sprintf(paste0(
+            "the bounds are too wide: upper%s - lower%s = %s - (%s) is not a ",
+            "finite number, so no point could be placed between them; narrow ",
+            "the bounds"), label, label, values[[2L]], values[[1L]]),
         lower_above_upper = sprintf(paste0(
             "lower%s (%s) must be below upper%s (%s), or equal to it to fix ",
             "the parameter"), label, values[[1L]], label, values[[2L]]),
@@ -358,4 +363,26 @@ add_standard_errors <- function(parameters, x) {
 parameter_axis <- function(x, index, axis) {
     transform <- x$parameters$transform
     if (!is.null(transform) && identical(transform[[index]], "log")) axis else ""
+}
+
+# The parameter that a column of the history holds, as its index in par.
+parameter_index <- function(column, history) {
+    match(column, names(history)) - library_constant("history_loop_columns")
+}
+
+# The library's refusal of the bounds alone (finite, ordered, of a finite
+# width), or NULL.
+library_bounds_refusal <- function(lower, upper) {
+    .Call(wrap__parameter_space$address,
+          list(lower = lower, upper = upper, check = TRUE))$refusal
+}
+
+# The plots' panels by default: the parameters that the search moved; a
+# fixed one only when asked for by name or index.
+drop_fixed <- function(shown, x, asked) {
+    table <- x$parameters
+    if (!is.null(asked) || is.null(table)) {
+        return(shown)
+    }
+    shown[!names(shown) %in% table$name[!is.na(table$fixed)]]
 }

@@ -192,29 +192,12 @@ check_bounds <- function(lower, upper, x0) {
     lower <- rep_len(as.double(lower), n)
     upper <- rep_len(as.double(upper), n)
     labels <- parameter_labels(par_names, n)
-    for (i in seq_len(n)) {
-        if (!is.finite(lower[i]) || !is.finite(upper[i])) {
-            stop(sprintf(paste0("bounds must be finite, the search samples ",
-                                "the whole box: lower%s = %s, upper%s = %s"),
-                         labels[i], format(lower[i]), labels[i],
-                         format(upper[i])), call. = FALSE)
-        }
-        # Equal bounds fix the parameter.
-        if (lower[i] > upper[i]) {
-            stop(sprintf(paste0("lower%s (%s) must be below upper%s (%s), or ",
-                                "equal to it to fix the parameter"), labels[i],
-                         format(lower[i]), labels[i], format(upper[i])),
-                 call. = FALSE)
-        }
-        # A width beyond the largest double would place every point at Inf.
-        if (!is.finite(upper[i] - lower[i])) {
-            stop(sprintf(paste0("the bounds are too wide: upper%s - lower%s ",
-                                "= %s - (%s) is not a finite number, so no ",
-                                "point could be placed between them; narrow ",
-                                "the bounds"),
-                         labels[i], labels[i], format(upper[i]),
-                         format(lower[i])), call. = FALSE)
-        }
+    # The bounds' own rules are the library's (describe_parameters()); x0
+    # within bounds that it then accepts.
+    refusal <- library_bounds_refusal(lower, upper)
+    if (!is.null(refusal)) {
+        stop(parameter_refusal_text(refusal, list(lower = lower, names = par_names)),
+             call. = FALSE)
     }
     if (!is.null(x0)) {
         x0 <- as.double(x0)
@@ -319,7 +302,8 @@ termination_text <- function(termination, control) {
             format(control$parameter_epsilon)),
         stagnation = sprintf(
             "the best value stopped improving (by less than %s over %d loops)",
-            format_fraction(stagnation_tolerance(control)), 9L),
+            format_fraction(stagnation_tolerance(control)),
+            library_constant("stagnation_loops")),
         interrupted = "interrupted by the user; the best point so far",
         failed = "`fn` failed; the best point before the failure",
         termination)

@@ -62,6 +62,8 @@ Result<ParameterSpace, ParameterRefusal> ParameterSpace::make(
         if (!std::isfinite(p.lower) || !std::isfinite(p.upper))
             return refuse(k, "bounds_not_finite", {p.lower, p.upper});
         if (p.lower > p.upper) return refuse(k, "lower_above_upper", {p.lower, p.upper});
+        // A width beyond the largest double would place every point at Inf.
+        if (!std::isfinite(p.upper - p.lower)) return refuse(k, "bounds_too_wide", {p.lower, p.upper});
         // Bounds that leave nothing to choose fix the parameter.
         if (std::isnan(p.fixed) && p.lower == p.upper) p.fixed = p.lower;
         if (!std::isnan(p.fixed)) {

@@ -20,6 +20,9 @@ namespace plexor {
 
 enum class ParameterScale { linear, log, logit };
 
+// The names of the scales, in the enumeration's order, as a transform names them.
+inline constexpr const char* kTransformNames[] = {"none", "log", "logit"};
+
 // One parameter as the modeller writes it. `fixed` is NaN for a parameter
 // that the search chooses.
 struct ParameterSpec {
@@ -43,7 +46,7 @@ struct ParameterRefusal {
 class ParameterSpace {
 public:
     // The rules, in the order they are tested for each parameter:
-    //   "bounds_not_finite", "lower_above_upper", "fixed_not_finite",
+    //   "bounds_not_finite", "lower_above_upper", "bounds_too_wide", "fixed_not_finite",
     //   "fixed_outside_bounds", "log_bounds_not_positive",
     //   "logit_bounds_outside_unit", "integer_logit", "integer_no_whole_number";
     // then for the whole space "all_fixed".

@@ -1,6 +1,7 @@
 #include "search/parameter_space_arguments.h"
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ Result<std::optional<ParameterSpace>, ParameterRefusal> parameter_space_of(const
         malformed = Failure{"`fixed`, `transform` and `integer` must be NULL or one value per parameter"};
         return none;
     }
+    // `check`: every rule is tested, also for plain bounds.
+    const SEXP check = list.get_or_null("check");
+    const bool checking = TYPEOF(check) == LGLSXP && Rf_xlength(check) == 1 && LOGICAL(check)[0] == TRUE;
     bool plain = fixed == R_NilValue && transform == R_NilValue && integer == R_NilValue;
     std::vector<ParameterSpec> specs(static_cast<std::size_t>(n));
     for (R_xlen_t k = 0; k < n; ++k) {
@@ -39,23 +43,23 @@ Result<std::optional<ParameterSpace>, ParameterRefusal> parameter_space_of(const
         p.lower = REAL(lower)[k];
         p.upper = REAL(upper)[k];
         // Bounds the minimiser refuses are its to refuse, in its words.
-        if (plain && !(p.lower < p.upper) && p.lower != p.upper) return none;
+        if (plain && !checking && !(p.lower < p.upper) && p.lower != p.upper) return none;
         if (p.lower == p.upper) plain = false;
         p.fixed = fixed == R_NilValue ? std::numeric_limits<double>::quiet_NaN() : REAL(fixed)[k];
         if (transform != R_NilValue) {
             const char* name = CHAR(STRING_ELT(transform, k));
-            if (std::strcmp(name, "log") == 0) {
-                p.scale = ParameterScale::log;
-            } else if (std::strcmp(name, "logit") == 0) {
-                p.scale = ParameterScale::logit;
-            } else if (std::strcmp(name, "none") != 0) {
+            std::size_t scale = 0;
+            while (scale < std::size(kTransformNames) && std::strcmp(name, kTransformNames[scale]) != 0)
+                ++scale;
+            if (scale == std::size(kTransformNames)) {
                 malformed = Failure{std::string("unknown transform \"") + name + "\""};
                 return none;
             }
+            p.scale = static_cast<ParameterScale>(scale);
         }
         if (integer != R_NilValue) p.integer = LOGICAL(integer)[k] == TRUE;
     }
-    if (plain) return none;
+    if (plain && !checking) return none;
     auto space = ParameterSpace::make(specs);
     if (!space) return std::move(space).error();
     if (space.value().identity()) return none;

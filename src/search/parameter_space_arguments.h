@@ -20,7 +20,8 @@ namespace plexor {
 // refuse; otherwise the space, or its refusal.
 Result<std::optional<ParameterSpace>, Failure> decode_parameter_space(const NamedList& list);
 
-// The same description, refused with the rule's structured refusal.
+// The same description, refused with the rule's structured refusal; with a
+// field `check` TRUE, plain bounds are held to every rule too.
 Result<std::optional<ParameterSpace>, ParameterRefusal> parameter_space_of(const NamedList& list,
                                                                            Failure& malformed);
 

@@ -22,6 +22,7 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__parameter_space", entry_point(&wrap__parameter_space), 1},
     {"wrap__plexor_evaluate", entry_point(&wrap__plexor_evaluate), 2},
     {"wrap__plexor_hessian", entry_point(&wrap__plexor_hessian), 2},
+    {"wrap__library_constants", entry_point(&wrap__library_constants), 0},
 };
 
 }  // namespace

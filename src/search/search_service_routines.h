@@ -25,6 +25,10 @@ SEXP wrap__parameter_space(SEXP arguments);
 SEXP wrap__plexor_evaluate(SEXP arguments, SEXP points);
 SEXP wrap__plexor_hessian(SEXP arguments, SEXP par);
 
+// The constants that plexor()'s R code needs: list(stagnation_loops,
+// stagnation_tolerance, history_loop_columns, transforms).
+SEXP wrap__library_constants();
+
 // The parallel search (plexor_control(parallel = TRUE)) and the job that a
 // worker of its cluster runs.
 SEXP wrap__plexor_worker(SEXP job, SEXP arguments);
