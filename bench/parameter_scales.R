@@ -102,6 +102,28 @@ cat(sprintf(paste0("\n(2) README rainfall-runoff model (NSE, maximised), %d seed
                    "NSE within 1e-6 of the best of all runs (%.6f)\n\n"), model_seeds, best$value))
 print(do.call(rbind, runoff_rows), row.names = FALSE, digits = 6)
 
+# (2b) The same model with the reservoir's residence time k in whole days:
+# how integer parameters change convergence.
+integer_fits <- lapply(seq_len(model_seeds), function(seed) {
+  plexor(nse, lower = c(smax = 10, beta = 0.1, k = 1), upper = c(smax = 500, beta = 8, k = 60),
+         integer = "k", rain = rain, pet = pet, observed = observed,
+         control = plexor_control(fnscale = -1, seed = seed))
+})
+integer_best <- max(vapply(integer_fits, `[[`, 0, "value"))
+integer_rows <- lapply(list(list("k continuous", free), list("k whole days", integer_fits)),
+                       function(setting) {
+  fits <- setting[[2]]
+  row <- summarise(setting[[1]], fits, rep(NA, length(fits)))
+  row$solved <- NULL
+  row$median_k <- stats::median(vapply(fits, function(fit) fit$par[["k"]], 0))
+  row$terminations <- paste(names(table(vapply(fits, `[[`, "", "termination"))),
+                            table(vapply(fits, `[[`, "", "termination")), collapse = ", ")
+  row
+})
+cat(sprintf(paste0("\n(2b) README model with k an integer, %d seeds (best NSE with k whole: ",
+                   "%.6f)\n\n"), model_seeds, integer_best))
+print(do.call(rbind, integer_rows), row.names = FALSE, digits = 6)
+
 # (3) The vignette's GR4J on airGR's catchment.
 if (requireNamespace("airGR", quietly = TRUE)) {
   library(airGR)

@@ -72,6 +72,8 @@ Result<ParameterSpace, ParameterRefusal> ParameterSpace::make(
                 return refuse(k, "fixed_outside_bounds", {p.fixed, p.lower, p.upper});
             space.fixed_[k] = true;
             space.identity_ = false;
+            space.fixed_indices_.push_back(k);
+            space.fixed_values_.push_back(p.fixed);
             continue;
         }
         if (p.scale == ParameterScale::log && !(p.lower > 0.0))
@@ -82,8 +84,15 @@ Result<ParameterSpace, ParameterRefusal> ParameterSpace::make(
             return refuse(k, "integer_logit", {p.lower, p.upper});
         if (p.integer && std::ceil(p.lower) > std::floor(p.upper))
             return refuse(k, "integer_no_whole_number", {p.lower, p.upper});
-        if (p.scale != ParameterScale::linear || p.integer) space.identity_ = false;
+        if (p.scale != ParameterScale::linear || p.integer) {
+            space.identity_ = false;
+            space.free_linear_ = false;
+        }
         space.free_.push_back(k);
+        space.free_scales_.push_back(p.scale);
+        space.free_integer_.push_back(p.integer ? 1 : 0);
+        space.clamp_lower_.push_back(p.integer ? std::ceil(p.lower) : p.lower);
+        space.clamp_upper_.push_back(p.integer ? std::floor(p.upper) : p.upper);
         const double lower = p.integer ? widened_lower(p) : p.lower;
         const double upper = p.integer ? widened_upper(p) : p.upper;
         space.search_lower_.push_back(forward(p.scale, lower));
@@ -94,19 +103,21 @@ Result<ParameterSpace, ParameterRefusal> ParameterSpace::make(
 }
 
 void ParameterSpace::to_model(const double* y, double* x) const noexcept {
-    for (std::size_t k = 0; k < specs_.size(); ++k)
-        if (fixed_[k]) x[k] = specs_[k].fixed;
+    for (std::size_t i = 0; i < fixed_indices_.size(); ++i) x[fixed_indices_[i]] = fixed_values_[i];
+    if (free_linear_) {
+        for (std::size_t j = 0; j < free_.size(); ++j) x[free_[j]] = y[j];
+        return;
+    }
     for (std::size_t j = 0; j < free_.size(); ++j) {
-        const std::size_t k = free_[j];
-        const ParameterSpec& p = specs_[k];
-        double value = inverse(p.scale, y[j]);
-        if (p.integer) {
+        double value = inverse(free_scales_[j], y[j]);
+        if (free_integer_[j]) {
             // Half away from zero, the same on every platform.
-            value = std::clamp(std::round(value), std::ceil(p.lower), std::floor(p.upper));
-        } else if (p.scale != ParameterScale::linear) {
-            value = std::clamp(value, p.lower, p.upper);
+            value = std::round(value);
+            value = std::clamp(value, clamp_lower_[j], clamp_upper_[j]);
+        } else if (free_scales_[j] != ParameterScale::linear) {
+            value = std::clamp(value, clamp_lower_[j], clamp_upper_[j]);
         }
-        x[k] = value;
+        x[free_[j]] = value;
     }
 }
 

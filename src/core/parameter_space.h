@@ -75,6 +75,16 @@ private:
     std::vector<ParameterSpec> specs_;
     std::vector<bool> fixed_;
     std::vector<std::size_t> free_;
+    // The per-evaluation path reads only these: the fixed parameters'
+    // places and values, and each free parameter's scale, rounding and the
+    // bounds its model value is clamped to.
+    std::vector<std::size_t> fixed_indices_;
+    std::vector<double> fixed_values_;
+    std::vector<ParameterScale> free_scales_;
+    std::vector<char> free_integer_;
+    std::vector<double> clamp_lower_;
+    std::vector<double> clamp_upper_;
+    bool free_linear_ = true;  // no transform and no integer among the free ones
     std::vector<double> search_lower_;
     std::vector<double> search_upper_;
     bool identity_ = true;
