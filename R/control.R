@@ -292,7 +292,8 @@ polish_when <- function(control) {
 # in all 30 runs against 10 without it); with the polish those are
 # recovered, and the rule restarts populations that never contract.
 stagnation_tolerance <- function(control) {
-    control$stagnation %||% if (polish_when(control) == "none") 0 else 1e-4
+    control$stagnation %||%
+        if (polish_when(control) == "none") 0 else library_constant("stagnation_tolerance")
 }
 
 # What the library composes around the search: list(restarts, stagnation,

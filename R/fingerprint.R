@@ -160,5 +160,6 @@ describe_part <- function(labels) {
     argument <- startsWith(labels, "argument ")
     words[argument] <- sprintf("the argument %s given in `...`",
                                substring(labels[argument], 10L))
+    words[labels == "parameters"] <- "the parameter table (fixed, transform, integer)"
     words
 }

@@ -18,6 +18,7 @@ log_settings <- function(bounds, control, seed) {
       lower = numbers(bounds$lower),
       upper = numbers(bounds$upper),
       x0 = numbers(bounds$x0),
+      space_log_settings(bounds),
       max_evaluations = count(control$max_evaluations),
       complexes = count(control$complexes),
       points_per_complex = count(control$points_per_complex),
@@ -144,6 +145,7 @@ log_settings_list <- function(header) {
         lower = numbers(header["lower"]),
         upper = numbers(header["upper"]),
         x0 = numbers(header["x0"]))
+    settings <- c(settings, read_space_settings(header))
     for (name in c("max_evaluations", "complexes", "points_per_complex",
                    "simplex_size", "evolution_steps", "min_complexes",
                    "kstop")) {
@@ -223,6 +225,7 @@ prepare_record <- function(control, bounds, seed_given, fingerprint = NULL) {
     seed <- seed_given %||% as.integer(logged[["seed"]])
     current <- log_settings(bounds, control, seed)
     notes <- character()
+    check_logged_space(path, logged, current, bounds)
     for (name in names(current)) {
         was <- unname(logged[name])
         if (identical(was, current[[name]])) {
@@ -350,15 +353,16 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
         x
     })
     answers <- if (isTRUE(control$parallel) && !is.null(control$cluster)) {
-        evaluate_on_worker(control$cluster, fn, points, dots,
-                           worker_globals(control$globals, fn), control$packages)
+        arguments <- call_arguments(fn, frame, bounds, control)
+        arguments$frame <- NULL
+        evaluate_on_worker(control$cluster, points, dots,
+                           worker_globals(control$globals, fn), control$packages,
+                           arguments)
     } else {
-        # Called as the library calls it: fn(x, ...) in plexor()'s frame.
-        lapply(points, function(x) {
-            call <- as.call(list(fn, x, quote(...)))
-            tryCatch(list(value = eval(call, frame)),
-                     error = function(e) list(error = conditionMessage(e)))
-        })
+        # Called by the library as the search calls it: fn(x, ...) in
+        # plexor()'s frame.
+        arguments <- call_arguments(fn, frame, bounds, control)
+        lapply(points, function(x) library_evaluate(arguments, x))
     }
     for (i in seq_along(rows)) {
         check_logged_value(answers[[i]], rows[[i]], points[[i]], values[[rows[[i]]]],

@@ -3,9 +3,15 @@
 # the globals and packages that plexor_control() sends. The worker is set up
 # as for a job (packages attached, globals assigned), and left as it was.
 
-evaluate_on_worker <- function(cluster, fn, points, dots, globals, packages) {
-    arguments <- list(fn = fn, points = points, dots = dots, globals = globals,
-                      packages = packages, attach_packages = attach_packages)
+evaluate_on_worker <- function(cluster, points, dots, globals, packages,
+                               call_arguments) {
+    arguments <- list(points = points, dots = dots, globals = globals,
+                      packages = packages, attach_packages = attach_packages,
+                      load_plexor = load_plexor_on_worker,
+                      plexor = list(dirname(getNamespaceInfo("plexor", "path")),
+                                    .libPaths(),
+                                    as.character(getNamespaceVersion("plexor"))),
+                      call_arguments = call_arguments)
     tryCatch(
         if (identical(cluster, "mirai")) on_mirai_daemon(check_points, arguments)
         else parallel::clusterCall(cluster[1L], check_points, arguments)[[1L]],
@@ -16,10 +22,12 @@ evaluate_on_worker <- function(cluster, fn, points, dots, globals, packages) {
         })
 }
 
-# On the worker: fn's value or error at each point, called with the `...`
-# values as the search's jobs call it.
+# On the worker: fn's value or error at each point, called by the library
+# with the `...` values as the search's jobs call it.
 check_points <- function(arguments) {
-    # The workers' own attaching, sent along: plexor may not be loaded here.
+    # The workers' own loading and attaching, sent along: plexor may not be
+    # loaded here yet.
+    do.call(arguments$load_plexor, arguments$plexor)
     arguments$attach_packages(arguments$packages)
     env <- globalenv()
     global_names <- as.character(names(arguments$globals))
@@ -30,14 +38,10 @@ check_points <- function(arguments) {
         list2env(saved, envir = env)
     })
     list2env(arguments$globals, envir = env)
-    fn <- arguments$fn
-    at_points <- function(...) {
-        lapply(arguments$points, function(x) {
-            tryCatch(list(value = fn(x, ...)),
-                     error = function(e) list(error = conditionMessage(e)))
-        })
-    }
-    do.call(at_points, arguments$dots)
+    plexor <- asNamespace("plexor")
+    frame <- do.call(plexor$dots_frame, arguments$dots, quote = TRUE)
+    call_arguments <- c(arguments$call_arguments, list(frame = frame))
+    lapply(arguments$points, function(x) plexor$library_evaluate(call_arguments, x))
 }
 # Needs nothing of plexor on the worker.
 environment(check_points) <- baseenv()

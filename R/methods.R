@@ -31,7 +31,7 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
 }
 
 summary.plexor <- function(object, ...) {
-    n <- length(object$par)
+    n <- result_dimension(object)
     width <- object$upper - object$lower
     position <- (object$par - object$lower) / width
     note <- ifelse(position <= 1e-3, "at lower bound",
@@ -41,8 +41,9 @@ summary.plexor <- function(object, ...) {
     parameters <- data.frame(
         estimate = unname(object$par), lower = unname(object$lower),
         upper = unname(object$upper), note = note,
-        row.names = names(object$par) %||% paste0("x", seq_len(n)),
+        row.names = names(object$par) %||% paste0("x", seq_along(object$par)),
         stringsAsFactors = FALSE)
+    parameters <- annotate_parameters(parameters, object)
     history <- object$history
     last <- nrow(history)
     # No row when `fn` ended the search during the initial population.
@@ -227,7 +228,7 @@ short_sample <- function(x) {
     if (x$iterations != 0L || length(evaluations) == 0L) {
         return(NULL)
     }
-    size <- initial_population(x$control, length(x$par))
+    size <- initial_population(x$control, result_dimension(x))
     points <- evaluations[[length(evaluations)]]
     if (points < size) c(points = points, size = size)
 }

@@ -3,13 +3,22 @@
 # result list as a "plexor" object; a search that `fn` ends still returns (or,
 # on an error, carries) the work done.
 
-plexor <- function(fn, lower, upper, ..., x0 = NULL,
+plexor <- function(fn, lower, upper, ..., x0 = NULL, fixed = NULL,
+                   transform = NULL, integer = NULL, hessian = FALSE,
                    control = plexor_control()) {
     call <- match.call()
     fn <- match.fun(fn)
+    hessian <- check_hessian(hessian)
     control <- as_plexor_control(control)
-    bounds <- check_bounds(lower, upper, x0)
-    n <- length(bounds$lower)
+    if (is.data.frame(lower)) {
+        given <- parameters_from_table(lower, !missing(upper), x0, fixed,
+                                       transform, integer)
+        list2env(given, environment())
+    }
+    bounds <- describe_parameters(check_bounds(lower, upper, x0), fixed,
+                                  transform, integer)
+    # The search's dimension: the parameters it moves.
+    n <- search_dimension(bounds)
     check_counts_for_dimension(control, n)
     if (control$keep_evaluations) {
         check_frame_names(bounds$names)
@@ -20,7 +29,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
         release_log <- claim_log_in_session(control$log)
         on.exit(release_log(), add = TRUE)
         dots <- list(...)
-        fingerprint <- problem_fingerprint(fn, dots)
+        fingerprint <- c(problem_fingerprint(fn, dots), space_fingerprint(bounds))
     }
     prepared <- prepare_record(control, bounds, control$seed, fingerprint)
     seed <- prepared$seed
@@ -50,7 +59,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
             if (isTRUE(control$trace)) {
                 report_finish(result)
             }
-            result
+            add_hessian(result, fn, environment(), bounds, control, hessian)
         },
         interrupted = {
             warning(paste0(interrupted_warning(raw, result), resume_hint(control)),
@@ -107,7 +116,7 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
     }
     # A budget below the initial population buys a random sample, not a
     # search: the message says so.
-    initial <- initial_population(control, length(bounds$lower))
+    initial <- initial_population(control, search_dimension(bounds))
     if (identical(result$termination, "max_evaluations") &&
         control$max_evaluations < initial) {
         result$message <- sprintf(paste0(
@@ -193,27 +202,12 @@ check_bounds <- function(lower, upper, x0) {
     lower <- rep_len(as.double(lower), n)
     upper <- rep_len(as.double(upper), n)
     labels <- parameter_labels(par_names, n)
-    for (i in seq_len(n)) {
-        if (!is.finite(lower[i]) || !is.finite(upper[i])) {
-            stop(sprintf(paste0("bounds must be finite, the search samples ",
-                                "the whole box: lower%s = %s, upper%s = %s"),
-                         labels[i], format(lower[i]), labels[i],
-                         format(upper[i])), call. = FALSE)
-        }
-        if (lower[i] >= upper[i]) {
-            stop(sprintf("lower%s (%s) must be below upper%s (%s)", labels[i],
-                         format(lower[i]), labels[i], format(upper[i])),
-                 call. = FALSE)
-        }
-        # A width beyond the largest double would place every point at Inf.
-        if (!is.finite(upper[i] - lower[i])) {
-            stop(sprintf(paste0("the bounds are too wide: upper%s - lower%s ",
-                                "= %s - (%s) is not a finite number, so no ",
-                                "point could be placed between them; narrow ",
-                                "the bounds"),
-                         labels[i], labels[i], format(upper[i]),
-                         format(lower[i])), call. = FALSE)
-        }
+    # The bounds' own rules are the library's (describe_parameters()); x0
+    # within bounds that it then accepts.
+    refusal <- library_bounds_refusal(lower, upper)
+    if (!is.null(refusal)) {
+        stop(parameter_refusal_text(refusal, list(lower = lower, names = par_names)),
+             call. = FALSE)
     }
     if (!is.null(x0)) {
         x0 <- as.double(x0)
@@ -318,7 +312,8 @@ termination_text <- function(termination, control) {
             format(control$parameter_epsilon)),
         stagnation = sprintf(
             "the best value stopped improving (by less than %s over %d loops)",
-            format_fraction(stagnation_tolerance(control)), 9L),
+            format_fraction(stagnation_tolerance(control)),
+            library_constant("stagnation_loops")),
         interrupted = "interrupted by the user; the best point so far",
         failed = "`fn` failed; the best point before the failure",
         termination)
@@ -355,7 +350,8 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
         lower = stats::setNames(bounds$lower, bounds$names),
         upper = stats::setNames(bounds$upper, bounds$names),
         control = control,
-        call = call
+        call = call,
+        parameters = if (!isTRUE(bounds$plain)) parameter_table(bounds)
     ), class = "plexor")
 }
 

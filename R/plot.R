@@ -19,8 +19,10 @@ plot.plexor <- function(x, what = "value", log = NULL, parameters = NULL,
             "the search ended (%s) during its initial population", x$termination))
         return(invisible(x))
     }
-    par_columns <- names(history)[6L + seq_along(x$par)]
-    shown <- select_parameters(par_columns, parameters, x$par)
+    par_columns <- names(history)[library_constant("history_loop_columns") +
+                                  seq_along(x$par)]
+    shown <- drop_fixed(select_parameters(par_columns, parameters, x$par), x,
+                        parameters)
     panels <- ("value" %in% what) + if ("par" %in% what) length(shown) else 0L
     if (panels > 1L) {
         old <- graphics::par(mfrow = grDevices::n2mfrow(panels))
@@ -200,13 +202,14 @@ use_log_scale <- function(values, log) {
 plot_parameter <- function(history, column, label, x) {
     values <- history[[column]]
     graphics::plot(history$evaluations, values, type = "n", xlab = "evaluations",
-                   ylab = label, main = sprintf("best %s per loop", label))
+                   ylab = label, main = sprintf("best %s per loop", label),
+                   log = parameter_axis(x, parameter_index(column, history), "y"))
     # Each search of a run with restarts on its own.
     for (rows in split(seq_len(nrow(history)), history$restart %||% 0L)) {
         graphics::lines(history$evaluations[rows], values[rows], type = "o",
                         pch = 19, cex = 0.5)
     }
-    graphics::abline(h = x$par[[match(column, names(history)) - 6L]],
+    graphics::abline(h = x$par[[parameter_index(column, history)]],
                      col = "grey55", lty = 3)
     graphics::abline(v = restart_starts(history), col = "grey70", lty = 3)
 }
@@ -218,7 +221,8 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
     evaluations <- search_evaluations(x)
     n <- length(x$par)
     columns <- names(evaluations)[1L + seq_len(n)]
-    shown <- select_parameters(columns, parameters, x$par)
+    shown <- drop_fixed(select_parameters(columns, parameters, x$par), x,
+                        parameters)
     values <- evaluations$value
     maximising <- x$control$fnscale < 0
     # Values that are not finite (nonfinite = "worst") have no place on the
@@ -261,7 +265,7 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
         graphics::plot(evaluations[[column]][kept], values[kept],
                        xlim = c(x$lower[[index]], x$upper[[index]]),
                        ylim = y_range, pch = 20, cex = dot_size,
-                       col = dot_colour,
+                       col = dot_colour, log = parameter_axis(x, index, "x"),
                        xlab = label, ylab = "objective value",
                        main = sprintf("%s: %d evaluations", label,
                                       nrow(evaluations)), ...)

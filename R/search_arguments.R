@@ -20,6 +20,7 @@ minimizer_arguments <- function(fn, bounds, control, seed) {
 # dispatcher and size are added once its workers have the search.
 search_arguments <- function(fn, frame, bounds, control, seed, record, progress) {
     c(minimizer_arguments(fn, bounds, control, seed),
+      space_arguments(bounds),
       list(frame = frame, names = bounds$names, fnscale = control$fnscale,
            nonfinite_worst = identical(control$nonfinite, "worst"),
            reporter = progress$reporter, report_every = progress$report_every,
@@ -32,5 +33,6 @@ search_arguments <- function(fn, frame, bounds, control, seed, record, progress)
 # worker's own.
 worker_arguments <- function(arguments) {
     arguments[c(names(minimizer_arguments(NULL, list(), list(), NULL)),
-                "names", "fnscale", "nonfinite_worst")]
+                names(space_arguments(list())), "names", "fnscale",
+                "nonfinite_worst")]
 }

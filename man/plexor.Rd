@@ -9,7 +9,8 @@
   same order, on every platform.
 }
 \usage{
-plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
+plexor(fn, lower, upper, ..., x0 = NULL, fixed = NULL, transform = NULL,
+       integer = NULL, hessian = FALSE, control = plexor_control())
 }
 \arguments{
   \item{fn}{the objective: a function (or the name of one) whose first
@@ -19,13 +20,30 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
     \code{\link{optim}} calls it.
     The vector carries the parameters' names when
     \code{lower}, \code{upper} or \code{x0} has names.}
-  \item{lower, upper}{numeric vectors of finite bounds, \code{lower < upper}
-    element by element. A bound of length one is recycled to the length of
-    the other bound or of \code{x0}.}
+  \item{lower, upper}{numeric vectors of finite bounds, \code{lower <= upper}
+    element by element; equal bounds fix a parameter (as in
+    \code{\link{optim}}). A bound of length one is recycled to the length of
+    the other bound or of \code{x0}. Or, with \code{upper} left out, a
+    parameter table in \code{lower}: see \sQuote{Parameters}.}
   \item{\dots}{further arguments passed on to \code{fn}.}
   \item{x0}{an optional starting point within the bounds. It is evaluated
     first and takes the place of one randomly drawn point of the initial
     population, so the search never ends worse than \code{x0}.}
+  \item{fixed}{parameters held at a value and left out of the search, by
+    name: \code{fixed = c(k = 3.34)}; the value must lie within the bounds.
+    \code{fn} still receives every parameter.}
+  \item{transform}{the scale on which the search samples and moves a
+    parameter, by name: \code{"none"} (the default), \code{"log"} (bounds
+    must be positive) or \code{"logit"} (a fraction, \code{0 < lower < upper
+    < 1}). See \sQuote{Parameters}.}
+  \item{integer}{the names of parameters that take whole numbers only (or
+    \code{TRUE}/\code{FALSE} for each).}
+  \item{hessian}{\code{TRUE} to differentiate \code{fn} numerically at the
+    best point, as \code{optim(hessian = TRUE)} does; \code{"likelihood"}
+    also says that \code{fn} is a negative log-likelihood (or, maximised
+    with \code{fnscale < 0}, a log-likelihood), so that
+    \code{\link[=summary.plexor]{summary}} shows the standard errors the
+    Hessian implies.}
   \item{control}{search options made by \code{\link{plexor_control}}, or a
     named list of its options (as \code{\link{optim}} takes one).}
 }
@@ -109,6 +127,39 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
   with a warning that says at which evaluation it stopped. This holds
   during the initial population too, and the R session goes on.
 }
+\section{Parameters}{
+  The search moves the free parameters, each on its own scale, and
+  \code{fn} always receives the whole named vector on the model's scale:
+  fixed parameters at their values, log- and logit-scale parameters mapped
+  back, integers rounded. Results, the history, the kept evaluations, the
+  log and the plots are all on the model's scale.
+
+  \itemize{
+    \item \code{"log"} samples a parameter log-uniformly between its bounds:
+      for a rate constant bounded by 1e-3 and 1e3, half the initial points
+      lie below 1 instead of 0.1\%. Any base gives the same search, so there
+      is no \code{"log10"}. The plots draw such a parameter on a log axis.
+    \item \code{"logit"} does the same for a fraction near 0 or 1, densest
+      near both ends.
+    \item An integer parameter is searched on a continuous range half a step
+      beyond its outermost whole numbers, so that each whole number is as
+      likely as the next, and rounded for \code{fn}. Many search points then
+      give \code{fn} the same model; the population still contracts, but the
+      parameter-convergence test can only hold once the integer parameters
+      agree, so such searches spend more of their budget.
+  }
+  A parameter table is a data frame with one row per parameter and the
+  columns \code{name}, \code{lower}, \code{upper} and, optionally,
+  \code{transform}, \code{integer}, \code{fixed} (a value, or \code{NA} for
+  a free parameter) and \code{start} (into \code{x0}; free parameters with
+  \code{NA} start at the middle of their range), as PEST's or airGR's
+  parameter files hold them. \code{summary()} prints it back. A log's header
+  records the table, and its fingerprint includes it: a resume with a
+  changed table is refused and names the parameter that changed.
+
+  Without fixed, transformed or integer parameters the search is exactly
+  that of the plain bounds, evaluation for evaluation.
+}
 \value{
   A list of class \code{"plexor"} with the components
   \item{par}{the best point found, named like the bounds.}
@@ -139,6 +190,15 @@ plexor(fn, lower, upper, ..., x0 = NULL, control = plexor_control())
     \code{polishes} made, their \code{evaluations} (part of \code{counts}),
     \code{value_before}, the best value the searches found, and
     \code{value_after}, the run's best value.}
+  \item{parameters}{with fixed, transformed or integer parameters, the
+    parameter table (name, lower, upper, transform, integer, fixed, start).}
+  \item{hessian, hessian_counts}{with \code{hessian}, the Hessian of
+    \code{fn} (not divided by \code{fnscale}) at \code{par} over the free
+    parameters, integers left out, on the model's scale, by central
+    differences with steps of 1e-4 of each parameter's magnitude, and
+    one-sided ones (towards the inside) at a bound; and the evaluations it
+    took, which are neither logged nor part of \code{counts}. A Hessian that
+    \code{fn} fails to give is all \code{NA}, with a warning.}
   The result has \code{print}, \code{\link[=summary.plexor]{summary}},
   \code{\link[=as.data.frame.plexor]{as.data.frame}} and
   \code{\link[=plot.plexor]{plot}} methods.
@@ -192,6 +252,25 @@ loglik <- function(p, data) {
 mle <- plexor(loglik, lower = c(shape = 0.1, rate = 0.1), upper = c(20, 20),
               data = y, control = plexor_control(fnscale = -1, seed = 1))
 summary(mle)
+
+## A decay rate near 1e-2 in bounds of 1e-3 to 1e3: searched on the log
+## scale, with the amplitude fixed and the standard errors of the fit
+time <- seq(0, 300, by = 5)
+level <- 5 * exp(-0.012 * time) + rnorm(length(time), sd = 0.05)
+nll <- function(p) {
+    -sum(dnorm(level, p[["a"]] * exp(-p[["k"]] * time), p[["sd"]], log = TRUE))
+}
+decay <- plexor(nll, lower = c(a = 0, k = 1e-3, sd = 1e-3),
+                upper = c(a = 10, k = 1e3, sd = 1), fixed = c(a = 5),
+                transform = c(k = "log", sd = "log"), hessian = "likelihood",
+                control = plexor_control(seed = 1))
+summary(decay)
+
+## The same problem as a parameter table
+table <- data.frame(name = c("a", "k", "sd"), lower = c(0, 1e-3, 1e-3),
+                    upper = c(10, 1e3, 1), transform = c("none", "log", "log"),
+                    fixed = c(5, NA, NA))
+identical(plexor(nll, table, control = plexor_control(seed = 1))$par, decay$par)
 
 ## A known good point enters the initial population
 plexor(rosenbrock, lower = -2, upper = 2, x0 = c(0.9, 0.8),

@@ -23,7 +23,9 @@
     linear one, \code{NULL} to choose: logarithmic when all values are
     positive and span at least two orders of magnitude.}
   \item{parameters}{names or indices of the parameters to plot with
-    \code{what = "par"} or \code{"dotty"}; \code{NULL} for all.}
+    \code{what = "par"} or \code{"dotty"}; \code{NULL} for all that the
+    search moved (fixed parameters are drawn only when named). A parameter
+    searched on the log scale is drawn on a log axis.}
   \item{\dots}{graphical parameters passed on to \code{\link{plot}} for the
     value panel, such as \code{main} or \code{xlim}.}
 }

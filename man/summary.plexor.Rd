@@ -48,7 +48,11 @@
   \code{value}, the best value of the initial population
   (\code{initial_value}), \code{counts}, \code{iterations},
   \code{termination} and \code{message}, a data frame \code{parameters}
-  (\code{estimate}, \code{lower}, \code{upper} and \code{note}), the number
+  (\code{estimate}, \code{lower}, \code{upper} and \code{note}; with
+  \code{plexor(hessian = "likelihood")} \code{std_error}, the square roots
+  of the diagonal of the inverse Hessian, \code{NA} where it is not positive
+  definite; with fixed, transformed or integer parameters \code{scale}, and
+  \code{"fixed"} as the note of a fixed parameter), the number
   of complexes, worst value and geometric range of the final population
   (\code{final_complexes}, \code{final_worst}, \code{geometric_range}), the
   \code{settings} with the counts left to their defaults resolved, and the

@@ -45,7 +45,7 @@ Held encode_history(const std::vector<LoopRecord>& history, bool with_restart) {
     set_list_element(columns.get(), 3, double_column(history, &LoopRecord::best_f).get());
     set_list_element(columns.get(), 4, double_column(history, &LoopRecord::worst_f).get());
     set_list_element(columns.get(), 5, double_column(history, &LoopRecord::geometric_range).get());
-    set_list_element(columns.get(), 6, best_x_column(history).get());
+    set_list_element(columns.get(), kHistoryLoopColumns, best_x_column(history).get());
     if (!with_restart) {
         set_names(columns.get(), {"loop_index", "evaluations", "complexes", "best_f", "worst_f",
                                   "geometric_range", "best_x"});

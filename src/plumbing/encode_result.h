@@ -9,6 +9,10 @@
 
 namespace plexor {
 
+// The history's columns of a loop's own figures (loop_index, evaluations,
+// complexes, best_f, worst_f, geometric_range), which come before best_x.
+inline constexpr std::size_t kHistoryLoopColumns = 6;
+
 // A list named par, value, counts, iterations, termination, history; history
 // is a plain list of seven columns, one element per loop record.
 Held encode_result(MinimizeOutcome outcome);

@@ -8,7 +8,9 @@ namespace plexor {
 ObjectiveStack::ObjectiveStack(ObjectiveFn source, const StackSettings& settings,
                                const RecordSettings* record, EvaluationLogWriter* log,
                                HeldJump& jump, SearchEndRecord& end)
-    : source_(source),
+    : space_(settings.space),
+      model_(settings.space ? settings.space->model_size() : 0),
+      source_(source),
       stop_(jump.stop()),
       end_(end),
       fnscale_(settings.fnscale),
@@ -30,8 +32,20 @@ ObjectiveStack::ObjectiveStack(ObjectiveFn source, const StackSettings& settings
 }
 
 double ObjectiveStack::operator()(const double* x, std::size_t n) {
+    if (!space_) return evaluate(x, n);
+    space_->to_model(x, model_.data());
+    return evaluate(model_.data(), model_.size());
+}
+
+double ObjectiveStack::accept(const double* x, std::size_t n, double raw) {
+    if (!space_) return accept_here(x, n, raw);
+    space_->to_model(x, model_.data());
+    return accept_here(model_.data(), model_.size(), raw);
+}
+
+double ObjectiveStack::evaluate(const double* x, std::size_t n) {
     if (replaying()) return replayed(x, n);
-    return accept(x, n, source_(x, n));
+    return accept_model(x, n, source_(x, n));
 }
 
 double ObjectiveStack::replayed(const double* x, std::size_t n) {
@@ -42,9 +56,13 @@ double ObjectiveStack::replayed(const double* x, std::size_t n) {
     return observe(x, n, logged);
 }
 
-double ObjectiveStack::accept(const double* x, std::size_t n, double raw) {
+double ObjectiveStack::accept_here(const double* x, std::size_t n, double raw) {
     // A job that the log holds in part: its logged evaluations are replayed.
     if (replaying()) return replayed(x, n);
+    return accept_model(x, n, raw);
+}
+
+double ObjectiveStack::accept_model(const double* x, std::size_t n, double raw) {
     // Even the value of a call that ended the search: the master reports it.
     if (collect_raw_) raw_values_.push_back(raw);
     if (!stop_.requested) {

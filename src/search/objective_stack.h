@@ -1,6 +1,8 @@
 // What stands between the core and the user's `fn`, one stack for every
 // search of plexor(), in this process, on the master of a cluster and on a
-// worker. Each evaluation's value comes from a source (the logged values
+// worker. A search point is first put on the model's scale by the parameter
+// space (every parameter, fixed ones included), so that every layer below
+// and `fn` itself see the model's point. Each evaluation's value comes from a source (the logged values
 // while a resumed search replays them, then `fn`; or a value that a worker
 // computed, handed in with accept()), then:
 //   1. observers of fn's own value: the evaluation log, the kept evaluations,
@@ -27,6 +29,7 @@
 #include "core/record/logged_evaluations.h"
 #include "core/objective/nonfinite_as_worst.h"
 #include "core/objective/objective.h"
+#include "core/objective/parameter_space.h"
 #include "plumbing/held_jump.h"
 #include "search/progress_callback.h"
 #include "search/progress_report.h"
@@ -37,7 +40,9 @@
 namespace plexor {
 
 struct StackSettings {
-    std::size_t n = 0;  // parameters
+    std::size_t n = 0;  // the model's parameters
+    // The mapping of a search point to the model's; none for the identity.
+    const ParameterSpace* space = nullptr;
     double fnscale = 1.0;
     bool nonfinite_worst = false;
     // Evaluations of the initial population, after which a wholly non-finite
@@ -87,6 +92,12 @@ public:
 private:
     double replayed(const double* x, std::size_t n);
     double observe(const double* x, std::size_t n, double raw);
+    double evaluate(const double* x, std::size_t n);
+    double accept_here(const double* x, std::size_t n, double raw);
+    double accept_model(const double* x, std::size_t n, double raw);
+
+    const ParameterSpace* space_;
+    std::vector<double> model_;  // the model's point of the evaluation at hand
 
     ObjectiveFn source_;
     StopFlag& stop_;

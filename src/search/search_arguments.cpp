@@ -8,12 +8,14 @@
 #include "plumbing/decode.h"
 #include "plumbing/named_list.h"
 #include "plumbing/r_values.h"
+#include "search/parameter_space_arguments.h"
 #include "search/strategy_settings.h"
 
 namespace plexor {
 
 
-Result<DecodedArguments, Failure> decode_minimizer_arguments(SEXP fields) {
+Result<DecodedArguments, Failure> decode_minimizer_arguments(SEXP fields,
+                                                            const ParameterSpace* space) {
     const NamedList list(fields);
     if (!list.valid()) return Failure{"the search's arguments must be a named list"};
     static const char* const names[] = {
@@ -34,6 +36,22 @@ Result<DecodedArguments, Failure> decode_minimizer_arguments(SEXP fields) {
     Held include_initial = new_logical(x0.value() != R_NilValue ? 1 : 0);
     arguments[12] = include_initial.get();
     arguments[13] = x0.value();
+    // The search's box and start, on the free parameters' search scale;
+    // decode_arguments holds them from here.
+    Held search_box[3];
+    if (space) {
+        search_box[0] = new_doubles(space->search_lower());
+        search_box[1] = new_doubles(space->search_upper());
+        arguments[1] = search_box[0].get();
+        arguments[2] = search_box[1].get();
+        if (x0.value() != R_NilValue) {
+            auto start = decode_doubles(x0.value());
+            if (!start || start.value().size() != space->model_size())
+                return Failure{"`x0` must give one value per parameter"};
+            search_box[2] = new_doubles(space->to_search(start.value()));
+            arguments[13] = search_box[2].get();
+        }
+    }
     arguments[14] = epsilon.value();
     return decode_arguments(arguments);
 }
@@ -123,10 +141,13 @@ Result<WorkerArguments, Failure> decode_worker_arguments(SEXP list) {
     const NamedList fields(list);
     if (!fields.valid()) return Failure{"the search's arguments must be a named list"};
     WorkerArguments arguments;
-    auto minimize = decode_minimizer_arguments(list);
+    auto space = decode_parameter_space(fields);
+    if (!space) return std::move(space).error();
+    arguments.space = std::move(space).value();
+    auto minimize = decode_minimizer_arguments(list, arguments.mapping());
     if (!minimize) return std::move(minimize).error();
     arguments.minimize = std::move(minimize).value();
-    auto call = decode_fn_call(fields, arguments.minimize.lower.size());
+    auto call = decode_fn_call(fields, arguments.model_size());
     if (!call) return std::move(call).error();
     arguments.call = call.value();
     const SEXP evaluation = fields.get_or_null("evaluation");
@@ -144,7 +165,7 @@ Result<SearchArguments, Failure> decode_search_arguments(SEXP list) {
     const NamedList fields(list);
     if (auto refusal = decode_progress(fields, arguments)) return std::move(*refusal);
     if (auto refusal = decode_cluster(fields, arguments)) return std::move(*refusal);
-    auto record = decode_record(fields.get_or_null("record"), arguments.search.minimize.lower.size());
+    auto record = decode_record(fields.get_or_null("record"), arguments.search.model_size());
     if (!record) return std::move(record).error();
     arguments.record = std::move(record).value();
     auto strategy = decode_strategy(fields.get_or_null("strategy"));

@@ -10,6 +10,7 @@
 #include <Rinternals.h>
 
 #include "core/drivers/search_strategy.h"
+#include "core/objective/parameter_space.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/decode_arguments.h"
 #include "search/record_settings.h"
@@ -36,10 +37,19 @@ enum class SearchDriverKind { serial, independent };
 // how fn is called (frame, names, fnscale, nonfinite_worst); on a worker,
 // `evaluation`: NULL, or an integer that the worker sets to the number of
 // the job's evaluation running, for the job's warnings.
+// With a parameter space (fixed, log, logit or integer parameters), the
+// minimiser's bounds and start are the search's, on the search scale of the
+// free parameters, and `space` maps its points to the model's.
 struct WorkerArguments {
     DecodedArguments minimize;
     FnCallInputs call;
     SEXP evaluation = R_NilValue;
+    std::optional<ParameterSpace> space;
+
+    std::size_t model_size() const noexcept {
+        return space ? space->model_size() : minimize.lower.size();
+    }
+    const ParameterSpace* mapping() const noexcept { return space ? &*space : nullptr; }
 };
 
 // The whole search: also reporter (NULL or a function), report_every (NULL
@@ -62,7 +72,8 @@ struct SearchArguments {
 
 // The minimiser's arguments alone, decoded by plexor_minimize()'s rules and
 // refused with its texts.
-Result<DecodedArguments, Failure> decode_minimizer_arguments(SEXP list);
+Result<DecodedArguments, Failure> decode_minimizer_arguments(SEXP list,
+                                                            const ParameterSpace* space = nullptr);
 Result<WorkerArguments, Failure> decode_worker_arguments(SEXP list);
 Result<SearchArguments, Failure> decode_search_arguments(SEXP list);
 

@@ -85,7 +85,8 @@ void run_search(SearchRun& run) {
     const DecodedArguments& minimize = arguments.search.minimize;
     const FnCallInputs& fn = arguments.search.call;
     StackSettings settings;
-    settings.n = minimize.lower.size();
+    settings.n = arguments.search.model_size();
+    settings.space = arguments.search.mapping();
     settings.fnscale = fn.fnscale;
     settings.nonfinite_worst = fn.nonfinite_worst;
     settings.initial_population = initial_population_size(minimize);
@@ -148,8 +149,16 @@ SearchEnd classify_end(const SearchRun& run, SEXP condition) {
     return SearchEnd::failed;
 }
 
+// The search's points on the model's scale: the best point and each loop's.
+void to_model(const ParameterSpace* space, std::vector<LoopRecord>& history) {
+    if (!space) return;
+    for (LoopRecord& record : history)
+        if (record.best_x.size() == space->search_size()) record.best_x = space->to_model(record.best_x);
+}
+
 Held encode_search(SearchRun& run, SEXP caught) {
-    const std::size_t n = run.arguments.search.minimize.lower.size();
+    const std::size_t n = run.arguments.search.model_size();
+    const ParameterSpace* space = run.arguments.search.mapping();
     const bool from_worker = caught == R_NilValue && run.cluster.from_worker;
     SEXP condition = from_worker ? run.cluster.condition.get() : caught;
     SEXP unusable = from_worker ? run.cluster.unusable.get() : run.unusable.get();
@@ -161,6 +170,8 @@ Held encode_search(SearchRun& run, SEXP caught) {
     Result<StrategyOutcome, MinimizeError>& outcome = *run.outcome;
     if (ending.end == SearchEnd::completed) {
         StrategyOutcome& completed = outcome.value();
+        if (space) completed.outcome.best_x = space->to_model(completed.outcome.best_x);
+        to_model(space, completed.outcome.history);
         Held result = encode_result(std::move(completed.outcome), restarting);
         if (completed.polish) attach_polish_report(result.get(), *completed.polish);
         return encode_search_answer(ending, result.get(), condition, R_NilValue, keep, n);
@@ -171,6 +182,7 @@ Held encode_search(SearchRun& run, SEXP caught) {
     // to fill in from the history and the best point.
     const std::size_t polishes = outcome.ok() ? 0 : outcome.error().polishes_begun;
     const std::size_t polish_evaluations = outcome.ok() ? 0 : outcome.error().polish_evaluations;
+    to_model(space, history);
     Held result = encode_early_end(ending, std::move(history), n, restarting);
     if (polishes > 0) {
         PolishReport stopped;

@@ -19,6 +19,10 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__read_evaluation_log", entry_point(&wrap__read_evaluation_log), 1},
     {"wrap__resolve_counts", entry_point(&wrap__resolve_counts), 1},
     {"wrap__plexor_worker", entry_point(&wrap__plexor_worker), 2},
+    {"wrap__parameter_space", entry_point(&wrap__parameter_space), 1},
+    {"wrap__plexor_evaluate", entry_point(&wrap__plexor_evaluate), 2},
+    {"wrap__plexor_hessian", entry_point(&wrap__plexor_hessian), 2},
+    {"wrap__library_constants", entry_point(&wrap__library_constants), 0},
 };
 
 }  // namespace

@@ -16,6 +16,19 @@ SEXP wrap__read_evaluation_log(SEXP path);
 // resolves them, or its refusal.
 SEXP wrap__resolve_counts(SEXP arguments);
 
+// The parameter space (lower, upper, fixed, transform, integer as one list)
+// as the library decides it, or its refusal.
+SEXP wrap__parameter_space(SEXP arguments);
+
+// Calls of fn beside the search (objective_call.h): at the model's points
+// given, or around the best point for its Hessian.
+SEXP wrap__plexor_evaluate(SEXP arguments, SEXP points);
+SEXP wrap__plexor_hessian(SEXP arguments, SEXP par);
+
+// The constants that plexor()'s R code needs: list(stagnation_loops,
+// stagnation_tolerance, history_loop_columns, transforms).
+SEXP wrap__library_constants();
+
 // The parallel search (plexor_control(parallel = TRUE)) and the job that a
 // worker of its cluster runs.
 SEXP wrap__plexor_worker(SEXP job, SEXP arguments);

@@ -51,7 +51,8 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
     const DecodedArguments& search = arguments.minimize;
     const std::size_t n = search.lower.size();
     StackSettings settings;
-    settings.n = n;
+    settings.n = arguments.model_size();
+    settings.space = arguments.mapping();
     settings.fnscale = arguments.call.fnscale;
     settings.nonfinite_worst = arguments.call.nonfinite_worst;
     // The master alone judges a wholly non-finite initial population.

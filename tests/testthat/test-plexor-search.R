@@ -168,7 +168,7 @@ test_that("bounds are checked in R terms, with scalar bounds recycled", {
         list(numeric(0), numeric(0), NULL, "at least one parameter is required"),
         list(c(0, 0), c(1, 1, 1), NULL, "`lower` \\(length 2\\), `upper` \\(length 3\\) must have the same length"),
         list(c(0, 0), c(1, 1), c(0.5, 0.5, 0.5), "and `x0` \\(length 3\\)"),
-        list(c(0, 1), c(1, 1), NULL, "lower\\[2\\] \\(1\\) must be below upper\\[2\\] \\(1\\)"),
+        list(c(0, 1.5), c(1, 1), NULL, "lower\\[2\\] \\(1.5\\) must be below upper\\[2\\] \\(1\\)"),
         list(c(a = 0, b = 2), c(1, 1), NULL, "lower\\[\"b\"\\] \\(2\\) must be below upper\\[\"b\"\\] \\(1\\)"),
         list(c(0, -Inf), c(1, 1), NULL, "bounds must be finite.*lower\\[2\\] = -Inf"),
         list(c(0, NA), c(1, 1), NULL, "`lower` must not contain NA"),
