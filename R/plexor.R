@@ -336,7 +336,7 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
     fnscale <- control$fnscale
     par <- raw$par
     names(par) <- bounds$names
-    structure(list(
+    result <- structure(list(
         par = par,
         value = raw$value * fnscale,
         counts = raw$counts,
@@ -350,9 +350,13 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
         lower = stats::setNames(bounds$lower, bounds$names),
         upper = stats::setNames(bounds$upper, bounds$names),
         control = control,
-        call = call,
-        parameters = if (!isTRUE(bounds$plain)) parameter_table(bounds)
+        call = call
     ), class = "plexor")
+    # Fixed, transformed or integer parameters: the table that says so.
+    if (!isTRUE(bounds$plain)) {
+        result$parameters <- parameter_table(bounds)
+    }
+    result
 }
 
 # The best value of the searches' loops, as the user sees it.
