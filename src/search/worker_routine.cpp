@@ -27,6 +27,17 @@ namespace plexor {
 
 namespace {
 
+// fn's calls, numbered in the worker's `evaluation` (when given), where the
+// job's warning handler reads which evaluation warned.
+struct NumberedCall {
+    ObjectiveCall& call;
+    int* number;
+    double operator()(const double* x, std::size_t n) {
+        if (number) ++*number;
+        return call(x, n);
+    }
+};
+
 // What the job leaves behind once its objects are gone.
 struct WorkerRun {
     std::optional<ComplexTaskResult> evolved;  // a complex's job
@@ -48,7 +59,10 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
     settings.collect_raw = true;
     SearchEndRecord end;
     ObjectiveCall call(search.fun, arguments.call.frame, arguments.call.names, jump);
-    ObjectiveStack stack(ObjectiveFn(call), settings, nullptr, nullptr, jump, end);
+    int* number = arguments.evaluation == R_NilValue ? nullptr : INTEGER(arguments.evaluation);
+    if (number) *number = 0;
+    NumberedCall numbered{call, number};
+    ObjectiveStack stack(ObjectiveFn(numbered), settings, nullptr, nullptr, jump, end);
     const ObjectiveFn objective = stack.top();
     if (is_points_job(job)) {
         std::vector<std::vector<double>> points;
