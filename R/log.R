@@ -58,7 +58,8 @@ read_names_setting <- function(text) {
 
 log_header <- function(settings, par_names, fingerprint = NULL) {
     columns <- c("evaluation", par_names, "value", "check")
-    quoted <- ifelse(grepl("[\",\n]", columns),
+    # Quoted where read.csv() would split, trim or take a comment otherwise.
+    quoted <- ifelse(grepl("[\",\n#]|^\\s|\\s$", columns),
                      sprintf("\"%s\"", gsub("\"", "\"\"", columns)), columns)
     c("# plexor evaluation log: one row per evaluation; read it with plexor_read_log()",
       sprintf("# format: %s", log_format_version),

@@ -199,6 +199,7 @@ check_bounds <- function(lower, upper, x0) {
              call. = FALSE)
     }
     par_names <- common_names(list(x0 = x0, lower = lower, upper = upper), n)
+    check_parameter_names(par_names)
     lower <- rep_len(as.double(lower), n)
     upper <- rep_len(as.double(upper), n)
     labels <- parameter_labels(par_names, n)

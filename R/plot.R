@@ -202,8 +202,13 @@ use_log_scale <- function(values, log) {
 plot_parameter <- function(history, column, label, x) {
     values <- history[[column]]
     graphics::plot(history$evaluations, values, type = "n", xlab = "evaluations",
-                   ylab = label, main = sprintf("best %s per loop", label),
+                   ylab = "", main = "",
                    log = parameter_axis(x, parameter_index(column, history), "y"))
+    # A long name is shortened to its panel: the title to the figure's width,
+    # the axis label to the plot's height.
+    graphics::title(main = fit_text(sprintf("best %s per loop", label),
+                                    graphics::par("fin")[[1L]], "main"),
+                    ylab = fit_text(label, graphics::par("pin")[[2L]], "lab"))
     # Each search of a run with restarts on its own.
     for (rows in split(seq_len(nrow(history)), history$restart %||% 0L)) {
         graphics::lines(history$evaluations[rows], values[rows], type = "o",
@@ -266,9 +271,11 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
                        xlim = c(x$lower[[index]], x$upper[[index]]),
                        ylim = y_range, pch = 20, cex = dot_size,
                        col = dot_colour, log = parameter_axis(x, index, "x"),
-                       xlab = label, ylab = "objective value",
-                       main = sprintf("%s: %d evaluations", label,
-                                      nrow(evaluations)), ...)
+                       xlab = "", ylab = "objective value", main = "", ...)
+        graphics::title(main = fit_text(sprintf("%s: %d evaluations", label,
+                                                nrow(evaluations)),
+                                        graphics::par("fin")[[1L]], "main"),
+                        xlab = fit_text(label, graphics::par("pin")[[1L]], "lab"))
         graphics::points(x$par[[index]], x$value, pch = 21, cex = 1.4,
                          col = "red", bg = "red")
         if (length(notes) > 0L) {
@@ -277,4 +284,20 @@ plot_dotty <- function(x, parameters = NULL, quantile = 0.9, ...) {
         }
     }
     invisible(x)
+}
+
+# `text` cut to `inches` at the size and font of a title ("main") or an axis
+# label ("lab") of the current panel, its end replaced by "...".
+fit_text <- function(text, inches, kind = c("main", "lab")) {
+    kind <- match.arg(kind)
+    # strwidth() multiplies this by par("cex"), as the title's text is.
+    cex <- graphics::par(paste0("cex.", kind))
+    font <- graphics::par(paste0("font.", kind))
+    fits <- function(shown) {
+        graphics::strwidth(shown, units = "inches", cex = cex, font = font) <= 0.95 * inches
+    }
+    if (fits(text)) return(text)
+    keep <- nchar(text)
+    while (keep > 1L && !fits(paste0(substr(text, 1L, keep), "..."))) keep <- keep - 1L
+    paste0(substr(text, 1L, keep), "...")
 }

@@ -348,6 +348,25 @@ test_that("paths and parameter names that a log cannot take are named, others wo
   expect_no_match(conditionMessage(error), "resume = TRUE", fixed = TRUE)
 })
 
+test_that("names with outer spaces or a leading # read back as written, by plexor and by read.csv", {
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path))
+  lower <- c(" a" = -1, "b " = -1, "#c" = -1)
+  run <- function(...) {
+    plexor(function(x) sum(x^2), lower, c(1, 1, 1),
+           control = plexor_control(seed = 1, max_evaluations = 40, log = path,
+                                    keep_evaluations = TRUE, ...))
+  }
+  fit <- run()
+  columns <- c("evaluation", " a", "b ", "#c", "value")
+  expect_identical(names(fit$evaluations), columns)
+  expect_identical(names(plexor_read_log(path)), columns)
+  expect_identical(attr(plexor_read_log(path), "settings")$names, names(lower))
+  expect_identical(names(utils::read.csv(path, comment.char = "#", check.names = FALSE)),
+                   c(columns, "check"))
+  expect_identical(run(resume = TRUE)$par, fit$par)
+})
+
 test_that("a parallel search checks its log on a worker, where fn works", {
   skip_on_os("windows")
   cluster <- parallel::makeCluster(1)

@@ -96,6 +96,22 @@ test_that("a search inside fn that fails is named once, with one hint to the wor
   expect_identical(plexor_last_error(), error)
 })
 
+test_that("parameter names that a column would rename are refused before the search", {
+  fn <- function(x) sum(x^2)
+  cases <- list(
+    list(c(a = -1, a = -1), "the parameters must have different names: \"a\" names more than one"),
+    list(c(best_f = -1, b = -1), "a parameter is named \"best_f\", like a column of the history"),
+    list(c(a = -1, loop_index = -1), "a parameter is named \"loop_index\""))
+  for (case in cases) {
+    expect_error(plexor(fn, case[[1L]], c(1, 1)), case[[2L]], fixed = TRUE)
+  }
+  # Names that no column takes stay as given everywhere.
+  fit <- plexor(fn, c(best = -1, f = -1), c(1, 1),
+                control = plexor_control(seed = 1, max_evaluations = 50, keep_evaluations = TRUE))
+  expect_identical(names(as.data.frame(fit))[7:8], c("best", "f"))
+  expect_identical(names(fit$evaluations)[2:3], c("best", "f"))
+})
+
 test_that("fn is called positionally with plexor()'s ... and the parameter names", {
   received <- NULL
   fn <- function(p, arguments, frame, bounds, seed, raw, n, fun) {

@@ -88,6 +88,25 @@ test_that("plot draws values and parameters for every kind of stop", {
     }
 })
 
+test_that("long parameter names are shortened to fit their panels' titles and labels", {
+  long <- c("soil_moisture_capacity_of_the_upper_zone_mm", "groundwater_recession_per_day_fast")
+  fit <- plexor(function(x) sum(x^2), stats::setNames(c(-1, -1), long), c(1, 1),
+                control = plexor_control(seed = 1, max_evaluations = 300, keep_evaluations = TRUE))
+  grDevices::pdf(NULL, width = 5, height = 4)
+  on.exit(grDevices::dev.off())
+  plot(fit, what = c("value", "par"))
+  plot(fit, what = "dotty")
+  # In a panel of four on this device: cut with "...", within the figure.
+  graphics::par(mfrow = c(2, 2))
+  graphics::plot.new()
+  width <- graphics::par("fin")[[1L]]
+  title <- plexor:::fit_text(sprintf("best %s per loop", long[[1L]]), width, "main")
+  expect_match(title, "^best soil_moisture.*\\.\\.\\.$")
+  expect_lte(graphics::strwidth(title, units = "inches", cex = graphics::par("cex.main"),
+                                font = graphics::par("font.main")), width)
+  expect_identical(plexor:::fit_text("best k per loop", width, "main"), "best k per loop")
+})
+
 test_that("every method copes with a search that stopped after its initial population", {
     sampled_only <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
                            control = plexor_control(seed = 1,
