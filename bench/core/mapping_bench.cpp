@@ -39,15 +39,15 @@ double ns_per_point(const ParameterSpace& space, std::size_t points) {
 }
 
 ParameterSpace make(std::size_t n, int kind) {
-    std::vector<ParameterSpec> specs(n);
+    std::vector<ParameterDescription> parameters(n);
     for (std::size_t k = 0; k < n; ++k) {
-        specs[k] = ParameterSpec{0.1, 5.0, std::numeric_limits<double>::quiet_NaN(),
+        parameters[k] = ParameterDescription{0.1, 5.0, std::numeric_limits<double>::quiet_NaN(),
                                  kind == 1 ? ParameterScale::log : ParameterScale::linear,
                                  kind == 2};
     }
-    if (kind == 0) specs.push_back(ParameterSpec{0.1, 0.1, std::numeric_limits<double>::quiet_NaN(),
+    if (kind == 0) parameters.push_back(ParameterDescription{0.1, 0.1, std::numeric_limits<double>::quiet_NaN(),
                                                  ParameterScale::linear, false});
-    return ParameterSpace::make(specs).value();
+    return ParameterSpace::make(parameters).value();
 }
 
 }  // namespace

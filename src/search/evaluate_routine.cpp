@@ -90,7 +90,7 @@ std::vector<double> hessian_scales(const WorkerArguments& search, const std::vec
     std::vector<double> scales;
     for (std::size_t i : coordinates) {
         const ParameterScale scale =
-            search.space ? search.space->specs()[i].scale : ParameterScale::linear;
+            search.space ? search.space->parameters()[i].scale : ParameterScale::linear;
         if (scale == ParameterScale::log) {
             scales.push_back(std::fabs(x[i]));
         } else if (scale == ParameterScale::logit) {
@@ -133,7 +133,7 @@ WorkOutcome evaluate_work(SEXP arguments, SEXP points, bool hessian) {
     // The parameters the Hessian differentiates: the free ones, less integers.
     for (std::size_t i = 0; i < n; ++i) {
         const bool free = !search.space || !search.space->fixed(i);
-        const bool integer = search.space && search.space->specs()[i].integer;
+        const bool integer = search.space && search.space->parameters()[i].integer;
         if (free && !integer) calls.coordinates.push_back(i);
     }
     Held condition = run_catching_conditions(jump, [&] {

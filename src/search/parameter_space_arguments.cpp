@@ -37,9 +37,9 @@ Result<std::optional<ParameterSpace>, ParameterRefusal> parameter_space_of(const
     const SEXP check = list.get_or_null("check");
     const bool checking = TYPEOF(check) == LGLSXP && Rf_xlength(check) == 1 && LOGICAL(check)[0] == TRUE;
     bool plain = fixed == R_NilValue && transform == R_NilValue && integer == R_NilValue;
-    std::vector<ParameterSpec> specs(static_cast<std::size_t>(n));
+    std::vector<ParameterDescription> parameters(static_cast<std::size_t>(n));
     for (R_xlen_t k = 0; k < n; ++k) {
-        ParameterSpec& p = specs[static_cast<std::size_t>(k)];
+        ParameterDescription& p = parameters[static_cast<std::size_t>(k)];
         p.lower = REAL(lower)[k];
         p.upper = REAL(upper)[k];
         // Bounds the minimiser refuses are its to refuse, in its words.
@@ -60,7 +60,7 @@ Result<std::optional<ParameterSpace>, ParameterRefusal> parameter_space_of(const
         if (integer != R_NilValue) p.integer = LOGICAL(integer)[k] == TRUE;
     }
     if (plain && !checking) return none;
-    auto space = ParameterSpace::make(specs);
+    auto space = ParameterSpace::make(parameters);
     if (!space) return std::move(space).error();
     if (space.value().identity()) return none;
     return std::optional<ParameterSpace>(std::move(space).value());

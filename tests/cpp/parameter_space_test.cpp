@@ -11,13 +11,13 @@ namespace {
 
 constexpr double free_value = std::numeric_limits<double>::quiet_NaN();
 
-ParameterSpec spec(double lower, double upper, ParameterScale scale = ParameterScale::linear,
+ParameterDescription parameter(double lower, double upper, ParameterScale scale = ParameterScale::linear,
                    bool integer = false, double fixed = free_value) {
-    return ParameterSpec{lower, upper, fixed, scale, integer};
+    return ParameterDescription{lower, upper, fixed, scale, integer};
 }
 
 TEST(ParameterSpace, PlainBoundsAreTheIdentityDoubleForDouble) {
-    auto space = ParameterSpace::make({spec(-1.5, 2.0), spec(0.1, 0.3)});
+    auto space = ParameterSpace::make({parameter(-1.5, 2.0), parameter(0.1, 0.3)});
     ASSERT_TRUE(space.ok());
     EXPECT_TRUE(space.value().identity());
     EXPECT_EQ(space.value().search_lower(), (std::vector<double>{-1.5, 0.1}));
@@ -26,7 +26,7 @@ TEST(ParameterSpace, PlainBoundsAreTheIdentityDoubleForDouble) {
 
 TEST(ParameterSpace, FixedParametersLeaveTheSearchAndComeBackInTheModel) {
     auto made = ParameterSpace::make(
-        {spec(1, 1), spec(0, 10), spec(0, 10, ParameterScale::linear, false, 3.34)});
+        {parameter(1, 1), parameter(0, 10), parameter(0, 10, ParameterScale::linear, false, 3.34)});
     ASSERT_TRUE(made.ok());
     const ParameterSpace& space = made.value();
     EXPECT_FALSE(space.identity());
@@ -36,7 +36,7 @@ TEST(ParameterSpace, FixedParametersLeaveTheSearchAndComeBackInTheModel) {
 
 TEST(ParameterSpace, LogAndLogitScalesStayInsideTheirBounds) {
     auto made = ParameterSpace::make(
-        {spec(1e-3, 1e3, ParameterScale::log), spec(0.01, 0.99, ParameterScale::logit)});
+        {parameter(1e-3, 1e3, ParameterScale::log), parameter(0.01, 0.99, ParameterScale::logit)});
     ASSERT_TRUE(made.ok());
     const ParameterSpace& space = made.value();
     EXPECT_DOUBLE_EQ(space.search_lower()[0], std::log(1e-3));
@@ -54,7 +54,7 @@ TEST(ParameterSpace, LogAndLogitScalesStayInsideTheirBounds) {
 }
 
 TEST(ParameterSpace, IntegersAreWholeNumbersEquallyLikelyAtTheEnds) {
-    auto made = ParameterSpace::make({spec(0.2, 4.7, ParameterScale::linear, true)});
+    auto made = ParameterSpace::make({parameter(0.2, 4.7, ParameterScale::linear, true)});
     ASSERT_TRUE(made.ok());
     const ParameterSpace& space = made.value();
     EXPECT_EQ(space.search_lower()[0], 0.5);
@@ -66,22 +66,22 @@ TEST(ParameterSpace, IntegersAreWholeNumbersEquallyLikelyAtTheEnds) {
 
 TEST(ParameterSpace, RefusalsNameTheParameterAndTheRule) {
     struct Case {
-        std::vector<ParameterSpec> specs;
+        std::vector<ParameterDescription> parameters;
         std::size_t index;
         const char* rule;
     };
     const Case cases[] = {
-        {{spec(0, 1), spec(2, 1)}, 1, "lower_above_upper"},
-        {{spec(0, std::numeric_limits<double>::infinity())}, 0, "bounds_not_finite"},
-        {{spec(0, 1, ParameterScale::linear, false, 2)}, 0, "fixed_outside_bounds"},
-        {{spec(0, 1, ParameterScale::log)}, 0, "log_bounds_not_positive"},
-        {{spec(0, 1, ParameterScale::logit)}, 0, "logit_bounds_outside_unit"},
-        {{spec(0.1, 0.9, ParameterScale::logit, true)}, 0, "integer_logit"},
-        {{spec(0.2, 0.8, ParameterScale::linear, true)}, 0, "integer_no_whole_number"},
-        {{spec(1, 1), spec(2, 2)}, 2, "all_fixed"},
+        {{parameter(0, 1), parameter(2, 1)}, 1, "lower_above_upper"},
+        {{parameter(0, std::numeric_limits<double>::infinity())}, 0, "bounds_not_finite"},
+        {{parameter(0, 1, ParameterScale::linear, false, 2)}, 0, "fixed_outside_bounds"},
+        {{parameter(0, 1, ParameterScale::log)}, 0, "log_bounds_not_positive"},
+        {{parameter(0, 1, ParameterScale::logit)}, 0, "logit_bounds_outside_unit"},
+        {{parameter(0.1, 0.9, ParameterScale::logit, true)}, 0, "integer_logit"},
+        {{parameter(0.2, 0.8, ParameterScale::linear, true)}, 0, "integer_no_whole_number"},
+        {{parameter(1, 1), parameter(2, 2)}, 2, "all_fixed"},
     };
     for (const Case& c : cases) {
-        auto made = ParameterSpace::make(c.specs);
+        auto made = ParameterSpace::make(c.parameters);
         ASSERT_FALSE(made.ok()) << c.rule;
         EXPECT_EQ(made.error().index, c.index) << c.rule;
         EXPECT_EQ(made.error().rule, c.rule);

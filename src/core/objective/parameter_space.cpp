@@ -36,8 +36,8 @@ double inverse(ParameterScale scale, double y) noexcept {
 // An integer parameter's search range reaches half a step beyond its
 // outermost whole numbers, so that every whole number in its bounds is as
 // likely as the next to be drawn.
-double widened_lower(const ParameterSpec& p) { return std::ceil(p.lower) - 0.5; }
-double widened_upper(const ParameterSpec& p) { return std::floor(p.upper) + 0.5; }
+double widened_lower(const ParameterDescription& p) { return std::ceil(p.lower) - 0.5; }
+double widened_upper(const ParameterDescription& p) { return std::floor(p.upper) + 0.5; }
 
 ParameterRefusal refuse(std::size_t k, const char* rule, std::vector<double> values) {
     return ParameterRefusal{k, rule, std::move(values)};
@@ -53,12 +53,12 @@ std::string ParameterRefusal::message() const {
 }
 
 Result<ParameterSpace, ParameterRefusal> ParameterSpace::make(
-    const std::vector<ParameterSpec>& specs) {
+    const std::vector<ParameterDescription>& parameters) {
     ParameterSpace space;
-    space.specs_ = specs;
-    space.fixed_.assign(specs.size(), false);
-    for (std::size_t k = 0; k < specs.size(); ++k) {
-        ParameterSpec& p = space.specs_[k];
+    space.parameters_ = parameters;
+    space.fixed_.assign(parameters.size(), false);
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+        ParameterDescription& p = space.parameters_[k];
         if (!std::isfinite(p.lower) || !std::isfinite(p.upper))
             return refuse(k, "bounds_not_finite", {p.lower, p.upper});
         if (p.lower > p.upper) return refuse(k, "lower_above_upper", {p.lower, p.upper});
@@ -98,7 +98,7 @@ Result<ParameterSpace, ParameterRefusal> ParameterSpace::make(
         space.search_lower_.push_back(forward(p.scale, lower));
         space.search_upper_.push_back(forward(p.scale, upper));
     }
-    if (space.free_.empty()) return refuse(specs.size(), "all_fixed", {});
+    if (space.free_.empty()) return refuse(parameters.size(), "all_fixed", {});
     return space;
 }
 
@@ -122,7 +122,7 @@ void ParameterSpace::to_model(const double* y, double* x) const noexcept {
 }
 
 std::vector<double> ParameterSpace::to_model(const std::vector<double>& y) const {
-    std::vector<double> x(specs_.size());
+    std::vector<double> x(parameters_.size());
     to_model(y.data(), x.data());
     return x;
 }
@@ -131,7 +131,7 @@ std::vector<double> ParameterSpace::to_search(const std::vector<double>& x) cons
     std::vector<double> y;
     y.reserve(free_.size());
     for (std::size_t j = 0; j < free_.size(); ++j) {
-        const double value = forward(specs_[free_[j]].scale, x[free_[j]]);
+        const double value = forward(parameters_[free_[j]].scale, x[free_[j]]);
         y.push_back(std::clamp(value, search_lower_[j], search_upper_[j]));
     }
     return y;

@@ -25,7 +25,7 @@ inline constexpr const char* kTransformNames[] = {"none", "log", "logit"};
 
 // One parameter as the modeller writes it. `fixed` is NaN for a parameter
 // that the search chooses.
-struct ParameterSpec {
+struct ParameterDescription {
     double lower = 0.0;
     double upper = 0.0;
     double fixed = 0.0;
@@ -50,14 +50,14 @@ public:
     //   "fixed_outside_bounds", "log_bounds_not_positive",
     //   "logit_bounds_outside_unit", "integer_logit", "integer_no_whole_number";
     // then for the whole space "all_fixed".
-    static Result<ParameterSpace, ParameterRefusal> make(const std::vector<ParameterSpec>& specs);
+    static Result<ParameterSpace, ParameterRefusal> make(const std::vector<ParameterDescription>& parameters);
 
     bool identity() const noexcept { return identity_; }
-    std::size_t model_size() const noexcept { return specs_.size(); }
+    std::size_t model_size() const noexcept { return parameters_.size(); }
     std::size_t search_size() const noexcept { return free_.size(); }
     // The model's index of each free parameter, in the search's order.
     const std::vector<std::size_t>& free_indices() const noexcept { return free_; }
-    const std::vector<ParameterSpec>& specs() const noexcept { return specs_; }
+    const std::vector<ParameterDescription>& parameters() const noexcept { return parameters_; }
     bool fixed(std::size_t k) const noexcept { return fixed_[k]; }
 
     // The search's box: the free parameters' bounds on their search scale.
@@ -72,7 +72,7 @@ public:
     std::vector<double> to_search(const std::vector<double>& x) const;
 
 private:
-    std::vector<ParameterSpec> specs_;
+    std::vector<ParameterDescription> parameters_;
     std::vector<bool> fixed_;
     std::vector<std::size_t> free_;
     // The per-evaluation path reads only these: the fixed parameters'
