@@ -19,6 +19,11 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__read_evaluation_log", entry_point(&wrap__read_evaluation_log), 1},
     {"wrap__resolve_counts", entry_point(&wrap__resolve_counts), 1},
     {"wrap__plexor_worker", entry_point(&wrap__plexor_worker), 2},
+    {"wrap__ask_tell_open", entry_point(&wrap__ask_tell_open), 1},
+    {"wrap__ask_tell_ask", entry_point(&wrap__ask_tell_ask), 1},
+    {"wrap__ask_tell_tell", entry_point(&wrap__ask_tell_tell), 2},
+    {"wrap__ask_tell_replay", entry_point(&wrap__ask_tell_replay), 3},
+    {"wrap__ask_tell_close", entry_point(&wrap__ask_tell_close), 1},
 };
 
 }  // namespace
