@@ -231,9 +231,23 @@ mirai_engine <- function() {
             tasks <- mirai::everywhere(
                 do.call(fun, args), .args = list(fun = fun, args = args),
                 .min = max(1L, connected))
-            lapply(mirai::collect_mirai(tasks), function(value) {
-                result_of(list(data = value), what)
-            })
+            values <- mirai::collect_mirai(tasks)
+            # A daemon that died meanwhile is one worker fewer, as long as
+            # another is left: its error value of a connection is no answer.
+            gone <- vapply(values, function(value) {
+                mirai::is_error_value(value) && !inherits(value, "miraiError") &&
+                    !inherits(value, "miraiInterrupt")
+            }, logical(1))
+            if (any(gone) && !all(gone) && mirai::status()$connections > 0L) {
+                message(sprintf(paste0(
+                    "plexor: %d mirai %s lost while %s (\"%s\"); the search ",
+                    "goes on with the others"), sum(gone),
+                    if (sum(gone) == 1L) "daemon was" else "daemons were", what,
+                    error_value_text(values[gone][[1L]])))
+                size <<- max(1L, as.integer(mirai::status()$connections))
+                values <- values[!gone]
+            }
+            lapply(values, function(value) result_of(list(data = value), what))
         },
         submit = function(new_jobs, collect) {
             jobs <<- new_jobs
