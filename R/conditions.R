@@ -82,6 +82,11 @@ failure_message <- function(raw, x) {
                               "a factor %s; a factor's codes are not values"),
                        at))
     }
+    if (isTRUE(raw$batch) && (!is.numeric(value) || length(value) != 1L)) {
+        return(sprintf(paste0("`fn` with batch = TRUE must return one number ",
+                              "for each row of its matrix, but returned %s for ",
+                              "the batch %s"), describe_value(value), at))
+    }
     if (!is.numeric(value) || length(value) != 1L) {
         return(sprintf("`fn` must return a single number, but returned %s %s",
                        describe_value(value), at))

@@ -21,7 +21,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            stagnation = NULL, polish = FALSE,
                            polish_evaluations = NULL,
                            parallel = FALSE, cluster = NULL, globals = NULL,
-                           packages = NULL) {
+                           packages = NULL, batch = FALSE) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -54,7 +54,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel)),
         globals = as_globals(globals),
-        packages = as_packages(packages)
+        packages = as_packages(packages),
+        batch = as_flag(batch, "batch")
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)

@@ -34,6 +34,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     # The library calls fn(x, ...) in this frame, where `...` lives.
     raw <- run_search(fn, environment(), bounds, control, seed,
                       prepared$record)
+    raw$batch <- control$batch
     if (identical(raw$ending, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }

@@ -25,12 +25,12 @@ search_arguments <- function(fn, frame, bounds, control, seed, record, progress)
            reporter = progress$reporter, report_every = progress$report_every,
            record = record, strategy = search_strategy(control),
            driver = if (control$parallel) "independent" else "serial",
-           dispatch = NULL, workers = 1L))
+           dispatch = NULL, workers = 1L, batch = isTRUE(control$batch)))
 }
 
 # What a worker needs to call fn as this process does; the frame is the
 # worker's own.
 worker_arguments <- function(arguments) {
     arguments[c(names(minimizer_arguments(NULL, list(), list(), NULL)),
-                "names", "fnscale", "nonfinite_worst")]
+                "names", "fnscale", "nonfinite_worst", "batch")]
 }

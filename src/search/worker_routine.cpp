@@ -16,7 +16,10 @@
 #include "core/algorithm/options.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/catch_conditions.h"
+#include "plumbing/decode.h"
 #include "plumbing/held_jump.h"
+#include "plumbing/named_list.h"
+#include "search/batch_call.h"
 #include "search/objective_call.h"
 #include "search/objective_stack.h"
 #include "search/search_arguments.h"
@@ -35,8 +38,8 @@ struct WorkerRun {
     bool malformed = false;
 };
 
-void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, HeldJump& jump,
-             WorkerRun& run) {
+void run_job(SEXP job, const WorkerArguments& arguments, bool batch, const Config& config,
+             HeldJump& jump, WorkerRun& run) {
     const DecodedArguments& search = arguments.minimize;
     const std::size_t n = search.lower.size();
     StackSettings settings;
@@ -48,7 +51,15 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
     settings.collect_raw = true;
     SearchEndRecord end;
     ObjectiveCall call(search.fun, arguments.call.frame, arguments.call.names, jump);
-    ObjectiveStack stack(ObjectiveFn(call), settings, nullptr, nullptr, jump, end);
+    // A batch fn takes a job's points in one call.
+    std::optional<BatchCall> batch_call;
+    std::optional<BatchedSource> batched;
+    if (batch) {
+        batch_call.emplace(search.fun, arguments.call.frame, arguments.call.names, jump);
+        batched.emplace(*batch_call);
+    }
+    ObjectiveStack stack(batched ? ObjectiveFn(*batched) : ObjectiveFn(call), settings, nullptr,
+                         nullptr, jump, end);
     const ObjectiveFn objective = stack.top();
     if (is_points_job(job)) {
         std::vector<std::vector<double>> points;
@@ -56,6 +67,7 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
             run.malformed = true;
             return;
         }
+        if (batched) batched->prefetch(points, n);
         for (const std::vector<double>& x : points)
             if (!std::isfinite(objective(x.data(), n))) break;
     } else {
@@ -67,7 +79,7 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
         run.evolved.emplace(evolve_complex(task, objective, config, search.lower, search.upper));
     }
     run.values = stack.raw_values();
-    run.unusable = Held(call.unusable_value());
+    run.unusable = Held(batch_call ? batch_call->unusable_value() : call.unusable_value());
 }
 
 WorkOutcome worker_work(SEXP job, SEXP arguments) {
@@ -79,10 +91,12 @@ WorkOutcome worker_work(SEXP job, SEXP arguments) {
                                  search.minimize.upper);
     if (!config) return Failure{config.error().message()};
 
+    auto batch = decode_logical(NamedList(arguments).get_or_null("batch"));
+    const bool batched = batch && batch.value();
     HeldJump jump;
     WorkerRun run;
-    Held condition =
-        run_catching_conditions(jump, [&] { run_job(job, search, config.value(), jump, run); });
+    Held condition = run_catching_conditions(
+        jump, [&] { run_job(job, search, batched, config.value(), jump, run); });
     if (run.malformed) return Failure{"plexor: a worker received a malformed job"};
     if (run.evolved)
         return encode_task_answer(*run.evolved, run.values, condition.get(), run.unusable.get());
