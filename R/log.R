@@ -345,6 +345,9 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
         names(x) <- bounds$names
         x
     })
+    if (isTRUE(control$batch)) {
+        fn <- one_row_batch(fn)
+    }
     answers <- if (isTRUE(control$parallel) && !is.null(control$cluster)) {
         evaluate_on_worker(control$cluster, fn, points, dots,
                            worker_globals(control$globals, fn), control$packages)
@@ -361,6 +364,18 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
                            control)
     }
     check_fingerprint(prepared, control)
+}
+
+# A batch fn called for one point, as the search calls it: a matrix of one
+# row, the parameters' names on its columns.
+one_row_batch <- function(fn) {
+    env <- new.env(parent = baseenv())
+    env$batch_fn <- fn
+    with_one_row <- function(x, ...) {
+        batch_fn(matrix(x, nrow = 1L, dimnames = list(NULL, names(x))), ...)
+    }
+    environment(with_one_row) <- env
+    with_one_row
 }
 
 check_logged_value <- function(answer, k, x, logged, control) {
