@@ -72,7 +72,8 @@ read_session_log <- function(path, n) {
         stop(sprintf("line %d of the session log %s is not a row of %d fields",
                      match(body[bad[[1L]]], text), path, n + 2L), call. = FALSE)
     }
-    cells <- matrix(unlist(fields, use.names = FALSE), ncol = n + 2L, byrow = TRUE)
+    cells <- matrix(as.character(unlist(fields, use.names = FALSE)), ncol = n + 2L,
+                    byrow = TRUE)
     numbers <- suppressWarnings(array(as.double(cells), dim(cells)))
     unreadable <- is.na(numbers) & cells != "NA"
     unreadable[, -(n + 2L)] <- unreadable[, -(n + 2L)] | is.na(numbers[, -(n + 2L)])

@@ -17,7 +17,7 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                nonfinite = c("stop", "worst"), restarts = 0,
                stagnation = NULL, polish = FALSE, polish_evaluations = NULL,
                parallel = FALSE, cluster = NULL, globals = NULL,
-               packages = NULL)
+               packages = NULL, batch = FALSE)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -142,6 +142,18 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     global environment for the search, and removed after it.}
   \item{packages}{names of packages that \code{fn} uses without \code{::}:
     each worker attaches them, as \code{library()} does, before the search.}
+  \item{batch}{\code{TRUE} when \code{fn} evaluates many points in one call:
+    \code{fn(x, ...)} then gets a matrix \code{x} with one row per point and
+    the parameters' names on its columns, and returns one value per row. The
+    search's outcome is the one it has with the equivalent one-point
+    \code{fn}, bit for bit. A batch holds only the points that the search
+    takes at once: the whole initial population (of each search, with
+    restarts), and otherwise one point, since each evolution step needs the
+    value of the one before; with a \code{cluster}, each worker gets its
+    chunk of the initial population in one call. So a batch objective pays
+    most where the initial population is large (many complexes, restarts)
+    or where fn's fixed cost per call dominates. A resumed search calls
+    \code{fn} only for the points its log does not hold.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
