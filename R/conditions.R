@@ -36,6 +36,17 @@ plexor_error <- function(raw, bounds, result, control) {
              parent = parent, result = result))
 }
 
+# A search that ended by a rule of its own, not by fn's failure: a
+# plexor_error with the work done all the same.
+search_ended_error <- function(message, raw, bounds, result) {
+    x <- raw$x
+    names(x) <- bounds$names
+    structure(class = c("plexor_error", "error", "condition"),
+              list(message = paste0(message, last_error_hint()), call = NULL,
+                   evaluation = raw$evaluation, x = x, value = unusable_value(raw),
+                   parent = NULL, result = result))
+}
+
 # The classes that say what went wrong in `fn`, without those every error
 # has and those whose methods would print the plexor_error as their own.
 own_classes <- function(condition) {
@@ -66,8 +77,10 @@ failure_message <- function(raw, x) {
         return(sprintf("the search stopped %s: %s", at, stopped_by))
     }
     if (!is.null(raw$condition)) {
-        return(sprintf("`fn` failed %s: %s%s", at,
-                       conditionMessage(raw$condition),
+        # A plexor() inside fn that failed: this search's hint replaces its own.
+        parent_text <- sub(last_error_hint(), "", conditionMessage(raw$condition),
+                           fixed = TRUE)
+        return(sprintf("`fn` failed %s: %s%s", at, parent_text,
                        worker_hint(raw$condition)))
     }
     if (!is.list(raw$value)) {
@@ -88,8 +101,13 @@ failure_message <- function(raw, x) {
                               "the batch %s"), describe_value(value), at))
     }
     if (!is.numeric(value) || length(value) != 1L) {
-        return(sprintf("`fn` must return a single number, but returned %s %s",
-                       describe_value(value), at))
+        # nonfinite = "worst" takes a logical NA as it takes NA_real_.
+        missing <- is.logical(value) && length(value) == 1L && is.na(value)
+        return(sprintf("`fn` must return a single number, but returned %s %s%s",
+                       describe_value(value), at,
+                       if (missing) paste0("; or plexor_control(nonfinite = \"worst\") ",
+                                           "counts NA as worse than every finite value")
+                       else ""))
     }
     sprintf(paste0("`fn` returned %s %s; it must be finite everywhere ",
                    "within the bounds, or plexor_control(nonfinite = \"worst\") ",

@@ -216,6 +216,12 @@ as_count <- function(value, name, minimum, maximum = .Machine$integer.max) {
         sprintf("a whole number from %s to %s", format(minimum),
                 format(maximum))
     }
+    if (is_single_number(value) && is.finite(value) && value == trunc(value) &&
+        value > maximum && maximum == .Machine$integer.max) {
+        range_text <- sprintf(paste0("a whole number from %s to %d, the largest ",
+                                     "count that plexor takes"),
+                              format(minimum), .Machine$integer.max)
+    }
     if (!is_single_number(value) || !is.finite(value) ||
         value != trunc(value) || value < minimum || value > maximum) {
         stop(sprintf("`%s` must be %s, not %s", name, range_text,

@@ -103,15 +103,16 @@ plexor_read_log <- function(path, salvage = FALSE, to = NULL) {
     }
     path <- path.expand(path)
     raw <- read_log_raw(path, salvage)
+    if (!is.null(to)) {
+        # The sound part, byte for byte: a log whose checks hold, to resume.
+        # Written before the warning, which a handler may turn into an error.
+        writeBin(readBin(path, "raw", raw$complete_bytes), to)
+    }
     if (!is.null(raw$fault)) {
         warning(sprintf(paste0("%s; the %d rows before it are kept%s"), raw$fault,
                         nrow(raw$values),
                         if (is.null(to)) "" else sprintf(" and written to %s", to)),
                 call. = FALSE)
-    }
-    if (!is.null(to)) {
-        # The sound part, byte for byte: a log whose checks hold, to resume.
-        writeBin(readBin(path, "raw", raw$complete_bytes), to)
     }
     header <- parse_log_comments(raw$comments)
     columns <- names(utils::read.csv(text = raw$columns, header = TRUE,
@@ -198,6 +199,9 @@ prepare_record <- function(control, bounds, seed_given, fingerprint = NULL) {
                              fingerprint)
         return(list(record = record(path, header), seed = seed, replayed = 0L,
                     settings = settings, fingerprint = fingerprint))
+    }
+    if (log_without_rows(path)) {
+        stop(log_without_rows_message(path), call. = FALSE)
     }
     if (isFALSE(control$resume)) {
         stop(sprintf(paste0("the log %s exists already; plexor never overwrites ",

@@ -15,10 +15,10 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
                     else sprintf("at most %d", as.integer(x$control$restarts))))
     }
     if (!is.null(x$polish)) {
-        cat(sprintf("Polish:     %s -> %s in %d evaluation%s\n",
+        cat(sprintf("Polish:     %s -> %s in %d evaluation%s%s\n",
                     format(x$polish$value_before, digits = digits),
                     format(x$polish$value_after, digits = digits), x$polish$evaluations,
-                    if (x$polish$evaluations == 1L) "" else "s"))
+                    if (x$polish$evaluations == 1L) "" else "s", polish_stopped_text(x)))
     }
     if (identical(x$control$nonfinite, "worst")) {
         cat(sprintf("Non-finite: %d evaluation%s counted as the worst value\n",
@@ -104,6 +104,10 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
                     count_of(x$polish$evaluations, "evaluation"), x$counts,
                     format(x$polish$value_before, digits = digits),
                     format(x$polish$value_after, digits = digits)))
+        if (isTRUE(x$polish$stopped)) {
+            cat(sprintf("The search stopped inside polish %d; its evaluations so far are counted\n",
+                        x$polish$polishes))
+        }
     }
     if (identical(s$nonfinite, "worst")) {
         cat(sprintf("Non-finite values: %d, counted as worse than every finite value\n",
@@ -226,4 +230,10 @@ short_sample <- function(x) {
     size <- initial_population(x$control, length(x$par))
     points <- evaluations[[length(evaluations)]]
     if (points < size) c(points = points, size = size)
+}
+
+# A polish that the search's stop cut short.
+polish_stopped_text <- function(x) {
+    if (isTRUE(x$polish$stopped)) sprintf(", stopped inside polish %d", x$polish$polishes)
+    else ""
 }

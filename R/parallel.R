@@ -7,7 +7,8 @@
 # ---- the workers' life ----------------------------------------------------
 
 # Loads plexor on every worker and sends the search once. An interrupt here
-# waits for the workers' answers like one during the search.
+# waits for the workers' answers like one during the search, and the search
+# then ends as an interrupted search ends, at its first request for jobs.
 start_workers <- function(engine, dispatcher, arguments, frame, control, fn) {
     # `...` is forced here and sent once to each worker, with fn; its own
     # errors are not the cluster's.
@@ -15,15 +16,16 @@ start_workers <- function(engine, dispatcher, arguments, frame, control, fn) {
                    dots = eval(quote(list(...)), frame),
                    globals = worker_globals(control$globals, fn),
                    packages = control$packages)
-    dispatcher$guard(function() {
+    waiting <- paste0("the cluster's workers to receive `fn` and its data; ",
+                      "the search then stops as interrupted")
+    tryCatch(dispatcher$guard(function() {
         engine$call_all(load_plexor_on_worker,
                         list(dirname(getNamespaceInfo("plexor", "path")),
                              .libPaths(),
                              as.character(getNamespaceVersion("plexor"))),
                         "loading plexor")
         engine$call_all(begin_worker_search, list(search), "starting the search")
-    })
-    dispatcher$stop_if_interrupted()
+    }, waiting), interrupt = function(condition) NULL)
     invisible()
 }
 

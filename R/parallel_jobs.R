@@ -2,7 +2,10 @@
 # engine: dispatch(jobs) starts a batch's or loop's jobs, dispatch(i) returns
 # the answer of job i once it is in. The library asks for the answers in the
 # jobs' order and passes each job's evaluations through its log at once, so
-# a killed session loses only the jobs not yet read.
+# a killed session loses only the jobs not yet read. fn's warnings on the
+# worker come back with the answer: relay(e) raises those of evaluation e
+# of the job read last, which the library calls as that evaluation passes,
+# so that a warning made an error ends the search at its own evaluation.
 #
 # Interrupts never leave the engine out of step. The first Ctrl-C while jobs
 # run sends no more jobs and waits for the running ones, saying so; their
@@ -15,9 +18,13 @@ new_dispatcher <- function(engine, progress) {
     arrived <- logical()
     interrupted <- NULL   # the first interrupt, raised again once it is safe
     presses <- 0L
+    waiting_for <- NULL   # what the guarded call waits for, if not jobs
     # Evaluations in answers that have arrived but that the library has not
     # read yet, for the progress bar.
     unread <- 0L
+    # The warnings of the job read last, and the evaluation of each.
+    warned <- list()
+    warned_at <- integer()
 
     collect <- function(i, value) {
         answers[i] <<- list(value)
@@ -30,9 +37,8 @@ new_dispatcher <- function(engine, progress) {
         if (presses == 1L) {
             interrupted <<- condition
             if (!is.null(engine$hold)) engine$hold()
-            message(sprintf(paste0("plexor: waiting for %s to finish; ",
-                                   "press Ctrl-C again to stop waiting"),
-                            engine$running_text()))
+            message(sprintf("plexor: waiting for %s; press Ctrl-C again to stop waiting",
+                            waiting_for %||% paste(engine$running_text(), "to finish")))
             resume <- findRestart("resume")
             if (!is.null(resume)) invokeRestart(resume)
         }
@@ -42,7 +48,10 @@ new_dispatcher <- function(engine, progress) {
     # Runs an engine call to its end whatever the interrupts: a call that an
     # interrupt left (the second one, or one with no way to resume) has its
     # outstanding jobs given up, so the engine is never left out of step.
-    guarded <- function(call) {
+    # `waiting` says what a first Ctrl-C waits for, when it is not the jobs.
+    guarded <- function(call, waiting = NULL) {
+        waiting_for <<- waiting
+        on.exit(waiting_for <<- NULL)
         left <- tryCatch({
             withCallingHandlers(call(), interrupt = on_interrupt)
             FALSE
@@ -52,7 +61,8 @@ new_dispatcher <- function(engine, progress) {
         })
         if (left) {
             note <- engine$abandon()
-            if (!is.null(note)) message("plexor: ", note)
+            # The note names plexor as its subject: no prefix.
+            if (!is.null(note)) message(note)
             raise_interrupt(interrupted)
         }
     }
@@ -89,18 +99,28 @@ new_dispatcher <- function(engine, progress) {
         value <- answers[[i]]
         answers[i] <<- list(NULL)
         unread <<- unread - answer_evaluations(value[[1L]])
-        for (warning_raised in value[[2L]]) warning(warning_raised)
-        mark_worker_condition(value[[1L]])
+        answer <- mark_worker_condition(value[[1L]])
+        warned <<- value[[2L]]
+        # A warning outside fn's calls goes with the nearest evaluation.
+        last <- max(1L, answer_evaluations(answer))
+        warned_at <<- pmin(pmax(as.integer(value[[3L]]), 1L), last)
+        if (length(warned) > 0L) attr(answer, "warned_at") <- sort(unique(warned_at))
+        answer
+    }
+
+    relay <- function(evaluation) {
+        for (warning_raised in warned[warned_at == evaluation]) {
+            warning(warning_raised)
+        }
+        TRUE
     }
 
     list(
         dispatch = function(request) {
             if (is.list(request)) start(request) else answer(request)
         },
+        relay = relay,
         guard = guarded,
-        stop_if_interrupted = function() {
-            if (!is.null(interrupted)) raise_interrupt(interrupted)
-        },
         # At the end of the search, however it ends: no more jobs are sent,
         # and the running ones are waited for, saying so.
         finish = function() {

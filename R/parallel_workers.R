@@ -45,7 +45,9 @@ begin_worker_search <- function(search) {
     worker_state$globals <- global_names
     list2env(search$globals, envir = env)
     frame <- do.call(dots_frame, search$dots, quote = TRUE)
-    worker_state$search <- c(search$arguments, list(frame = frame))
+    # The number of the job's evaluation running, which the library sets.
+    worker_state$search <- c(search$arguments,
+                             list(frame = frame, evaluation = integer(1L)))
     TRUE
 }
 
@@ -76,8 +78,21 @@ environment(attach_packages) <- baseenv()
 
 dots_frame <- function(...) environment()
 
-# A job of the search, on a worker: list(answer, warnings), the warnings that
-# fn raised, in order, for this session to raise again as it reads the job.
+# A warning raised by fn itself names its call as fn(x), not by the
+# function's whole text, and keeps its own x: the library puts each point
+# into one call that it reuses.
+relayed_warning <- function(condition) {
+    call <- conditionCall(condition)
+    if (is.call(call) && is.function(call[[1L]])) {
+        call[[1L]] <- quote(fn)
+        condition$call <- call
+    }
+    condition
+}
+
+# A job of the search, on a worker: list(answer, warnings, at), the warnings
+# that fn raised, in order, and the job's evaluation (from 1) that raised
+# each, for this session to raise again as it reads that evaluation.
 run_worker_job <- function(job) {
     search <- worker_state$search
     if (is.null(search)) {
@@ -85,11 +100,14 @@ run_worker_job <- function(job) {
              "after the search had started, or was restarted)", call. = FALSE)
     }
     warnings <- list()
+    at <- integer()
+    evaluation <- search$evaluation
     answer <- withCallingHandlers(
         .Call(wrap__plexor_worker$address, job, search),
         warning = function(w) {
-            warnings[[length(warnings) + 1L]] <<- w
+            warnings[[length(warnings) + 1L]] <<- relayed_warning(w)
+            at[[length(at) + 1L]] <<- evaluation[[1L]]
             invokeRestart("muffleWarning")
         })
-    list(answer, warnings)
+    list(answer, warnings, at)
 }

@@ -17,6 +17,8 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     dots <- NULL
     fingerprint <- NULL
     if (!is.null(control$log)) {
+        release_log <- claim_log_in_session(control$log)
+        on.exit(release_log(), add = TRUE)
         dots <- list(...)
         fingerprint <- problem_fingerprint(fn, dots)
     }
@@ -38,11 +40,12 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL,
     if (identical(raw$ending, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
-    if (identical(raw$ending, "all_nonfinite")) {
-        stop(all_nonfinite_message(raw, initial_population(control, n)),
-             call. = FALSE)
-    }
     result <- search_result(raw, bounds, control, seed, call, prepared)
+    if (identical(raw$ending, "all_nonfinite")) {
+        stop(remember_failure(search_ended_error(
+            all_nonfinite_message(raw, initial_population(control, n)),
+            raw, bounds, result)))
+    }
     switch(raw$ending,
         completed = {
             if (isTRUE(control$trace)) {
@@ -83,6 +86,12 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
                               evaluations = as.integer(polished[[2L]]),
                               value_before = polished[[3L]] * control$fnscale,
                               value_after = polished[[4L]] * control$fnscale)
+        if (!identical(raw$ending, "completed")) {
+            # Stopped inside a polish: from the searches' loops and the best point.
+            result$polish$value_before <- searched_best_value(result$history, control)
+            result$polish$value_after <- result$value
+            result$polish$stopped <- TRUE
+        }
         # The searches spent their share and the final polish converged
         # before the rest: the budget was not all spent.
         if (identical(result$termination, "max_evaluations") &&
@@ -133,6 +142,7 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
         on.exit(end_workers(engine, dispatcher), add = TRUE)
         start_workers(engine, dispatcher, arguments, frame, control, fn)
         arguments$dispatch <- dispatcher$dispatch
+        arguments$relay <- dispatcher$relay
         arguments$workers <- engine$size
     }
     tryCatch(progress$around(.Call(wrap__plexor_search$address, arguments)),
@@ -348,6 +358,12 @@ new_plexor_result <- function(raw, bounds, control, seed, call) {
         control = control,
         call = call
     ), class = "plexor")
+}
+
+# The best value of the searches' loops, as the user sees it.
+searched_best_value <- function(history, control) {
+    if (nrow(history) == 0L) return(NA_real_)
+    if (control$fnscale > 0) min(history$best_f) else max(history$best_f)
 }
 
 # With nonfinite = "worst" a non-finite value takes the largest double in the

@@ -6,11 +6,13 @@
 # daemon killed with SIGKILL mid-search, whose search must go on to the
 # result of a search that lost nothing.
 #
-#   R_LIBS=<library> nice Rscript bench/daemons.R [daemons] [budget]
+#   R_LIBS=<library> nice Rscript bench/daemons.R [daemons] [budget] [kill after s]
 library(plexor)
 args <- commandArgs(TRUE)
 daemons <- if (length(args) >= 1L) as.integer(args[[1L]]) else 32L
 budget <- if (length(args) >= 2L) as.integer(args[[2L]]) else 1500L
+# Seconds from the start of the search to the kill.
+kill_after <- if (length(args) >= 3L) as.numeric(args[[3L]]) else 2
 n <- 6L
 
 fixed <- function(x) {
@@ -57,13 +59,13 @@ reference <- search(fixed, NULL, evaluations)
 mirai::daemons(daemons)
 pids <- unlist(mirai::collect_mirai(mirai::everywhere(Sys.getpid())))
 victim <- pids[[1L]]
-system(sprintf("sleep 2; kill -KILL %d", victim), wait = FALSE)
+system(sprintf("sleep %g; kill -KILL %d", kill_after, victim), wait = FALSE)
 messages <- character()
 lost <- withCallingHandlers(search(fixed, "mirai", evaluations), message = function(m) {
     messages <<- c(messages, conditionMessage(m))
     invokeRestart("muffleMessage")
 })
-cat(sprintf("\nDaemon %d killed 2 s into the search: %d daemons left; %s\n", victim,
+cat(sprintf("\nDaemon %d killed %g s into the search: %d daemons left; %s\n", victim, kill_after,
             mirai::status()$connections, paste(trimws(messages), collapse = " | ")))
 reference$call <- NULL
 lost$call <- NULL

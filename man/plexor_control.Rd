@@ -395,6 +395,16 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   with the checks at its first, best and last points alone, with a message
   that says so.
 
+  What the fingerprint cannot see: what \code{fn} reads from outside R's
+  objects, such as files (a model's input or parameter files), R options
+  (\code{getOption()}), environment variables, the working directory, or a
+  program that \code{fn} runs. The checks at the first, best and last points
+  catch a change of these only where it changes those values. Keep them
+  fixed for the life of a log: read such data once before the search and
+  pass it in \code{...}, whose values are fingerprinted (a path is
+  fingerprinted as text, not the file it names), and after a change start a
+  new log rather than resuming an old one.
+
   \emph{A larger budget.} The serial search without restarts only stops
   earlier with a smaller \code{max_evaluations}: its evaluations are the
   first ones of the search with a larger budget. So a finished or stopped

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "plumbing/internal_fault.h"
 #include "plumbing/r_values.h"
@@ -19,6 +20,9 @@ std::size_t batch_job_size(std::size_t count, std::size_t workers) {
 }
 
 [[noreturn]] void malformed() { throw InternalFault("plexor: a worker's answer is malformed"); }
+
+// The value of an evaluation whose warning left the relay: the search ends there.
+constexpr double failed_here = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -46,17 +50,24 @@ BatchValues ClusterWork::evaluate(const std::vector<std::vector<double>>& points
     }
     if (!started(jobs.get())) return StopRequest{};
     std::vector<double> raw;
+    std::vector<int> warned;
     for (std::size_t j = 0; j < jobs_count; ++j) {
         std::optional<Held> answer = answered(j);
         if (!answer) return StopRequest{};
         SEXP condition = R_NilValue;
         SEXP unusable = R_NilValue;
-        if (!decode_points_answer(answer->get(), raw, condition, unusable)) malformed();
+        if (!decode_points_answer(answer->get(), raw, condition, unusable) ||
+            !decode_warned_evaluations(answer->get(), warned))
+            malformed();
         const std::size_t first = logged + j * size;
         const std::size_t expected = std::min(points.size(), first + size) - first;
         if (raw.size() > expected) malformed();
         for (std::size_t i = 0; i < raw.size(); ++i) {
             const std::vector<double>& x = points[first + i];
+            if (!relayed(warned, i + 1)) {
+                values.push_back(stack_.accept(x.data(), x.size(), failed_here));
+                return values;
+            }
             values.push_back(stack_.accept(x.data(), x.size(), raw[i]));
             if (!std::isfinite(values.back())) {
                 keep_failure(raw[i], condition, unusable);
@@ -75,6 +86,7 @@ TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const 
     const std::size_t n = lower.size();
     std::vector<ComplexTaskResult> results;
     results.reserve(tasks.size());
+    std::vector<int> warned;
     // The tasks whose evaluations the log holds are replayed here; the rest,
     // from a task that the log holds only in part, run on the cluster.
     std::size_t first = 0;
@@ -94,22 +106,23 @@ TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const 
         if (!wire) return StopRequest{};
         TaskAnswer answer;
         if (!decode_task_answer(wire->get(), n, config.points_per_complex, answer) ||
-            answer.values.size() > tasks[k].budget)
+            answer.values.size() > tasks[k].budget || !decode_warned_evaluations(wire->get(), warned))
             malformed();
         ComplexTaskResult& result = answer.result;
         result.complex = tasks[k].complex;
         const std::size_t count = answer.values.size();
         result.evaluated_values.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const double f =
-                stack_.accept(result.evaluated_points.data() + i * n, n, answer.values[i]);
+            const bool warned_well = relayed(warned, i + 1);
+            const double f = stack_.accept(result.evaluated_points.data() + i * n, n,
+                                           warned_well ? answer.values[i] : failed_here);
             result.evaluated_values.push_back(f);
             if (std::isfinite(f)) continue;
-            keep_failure(answer.values[i], answer.condition, answer.unusable);
+            if (warned_well) keep_failure(answer.values[i], answer.condition, answer.unusable);
             if (i + 1 < count) {
-                // This process ended the task (the log could not be
-                // written, or did not match): its later evaluations are not
-                // the search's.
+                // This process ended the task (a warning became an error
+                // here, the log could not be written or did not match): its
+                // later evaluations are not the search's.
                 result.evaluated_points.resize((i + 1) * n);
                 result.points = tasks[k].points;
             }
@@ -138,6 +151,16 @@ std::optional<Held> ClusterWork::answered(std::size_t job) {
     std::optional<Held> answer = dispatch_(number.get());
     if (!answer) failure_.dispatcher_stopped = true;
     return answer;
+}
+
+// Raises here the warnings that fn gave at this evaluation of the job read
+// last; false when one of them left the relay (a handler or warn = 2 made it
+// an error), whose jump is then held and ends the search at this evaluation.
+bool ClusterWork::relayed(const std::vector<int>& warned, std::size_t evaluation) {
+    if (!relay_ || !std::binary_search(warned.begin(), warned.end(), static_cast<int>(evaluation)))
+        return true;
+    Held number = new_integer(static_cast<int>(evaluation));
+    return (*relay_)(number.get()).has_value();
 }
 
 // The failing evaluation came from a worker when fn's own value there was not

@@ -8,7 +8,10 @@
 // only what the log holds: the logged points of a batch and the tasks of a
 // loop whose every evaluation is logged. The rest, a task logged in part
 // included, runs on the cluster as in the search that was never stopped,
-// since the workers may be set up otherwise than this process.
+// since the workers may be set up otherwise than this process. The warnings
+// that fn raised on a worker are raised here as their evaluation passes, so
+// that one that a handler turns into an error ends the search there, as in a
+// search that made every call here.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +38,11 @@ struct ClusterFailure {
 
 class ClusterWork {
 public:
-    // Every argument must outlive the object.
-    ClusterWork(RCallback& dispatch, std::size_t workers, ObjectiveStack& stack,
+    // Every argument must outlive the object; `relay` may be null (no
+    // warning is raised again here).
+    ClusterWork(RCallback& dispatch, RCallback* relay, std::size_t workers, ObjectiveStack& stack,
                 ClusterFailure& failure) noexcept
-        : dispatch_(dispatch), workers_(workers), stack_(stack), failure_(failure) {}
+        : dispatch_(dispatch), relay_(relay), workers_(workers), stack_(stack), failure_(failure) {}
 
     BatchValues evaluate(const std::vector<std::vector<double>>& points);
     TaskResults run_tasks(const std::vector<ComplexTask>& tasks, const Config& config,
@@ -47,9 +51,11 @@ public:
 private:
     bool started(SEXP jobs);
     std::optional<Held> answered(std::size_t job);
+    bool relayed(const std::vector<int>& warned, std::size_t evaluation);
     void keep_failure(double raw, SEXP condition, SEXP unusable);
 
     RCallback& dispatch_;
+    RCallback* relay_;
     std::size_t workers_;
     ObjectiveStack& stack_;
     ClusterFailure& failure_;

@@ -103,6 +103,10 @@ std::optional<Failure> decode_cluster(const NamedList& list, SearchArguments& ar
     if (dispatch != R_NilValue && arguments.driver != SearchDriverKind::independent)
         return Failure{"only the search of independent complexes runs on a cluster"};
     arguments.dispatch = dispatch;
+    const SEXP relay = list.get_or_null("relay");
+    if (relay != R_NilValue && (dispatch == R_NilValue || !Rf_isFunction(relay)))
+        return Failure{"`relay` must be NULL, or a function beside `dispatch`"};
+    arguments.relay = relay;
     const SEXP workers_field = list.get_or_null("workers");
     if (workers_field != R_NilValue) {
         auto workers = decode_int32(workers_field);
@@ -125,6 +129,10 @@ Result<WorkerArguments, Failure> decode_worker_arguments(SEXP list) {
     auto call = decode_fn_call(fields, arguments.minimize.lower.size());
     if (!call) return std::move(call).error();
     arguments.call = call.value();
+    const SEXP evaluation = fields.get_or_null("evaluation");
+    if (evaluation != R_NilValue && (TYPEOF(evaluation) != INTSXP || Rf_xlength(evaluation) != 1))
+        return Failure{"`evaluation` must be NULL or one integer"};
+    arguments.evaluation = evaluation;
     return arguments;
 }
 

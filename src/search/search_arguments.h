@@ -33,16 +33,20 @@ enum class SearchDriverKind { serial, independent };
 // What a worker needs: the minimiser's arguments (fn, lower, upper,
 // max_evaluations, kstop, pcento, seed, complexes, points_per_complex,
 // simplex_size, evolution_steps, min_complexes, x0, parameter_epsilon) and
-// how fn is called (frame, names, fnscale, nonfinite_worst).
+// how fn is called (frame, names, fnscale, nonfinite_worst); on a worker,
+// `evaluation`: NULL, or an integer that the worker sets to the number of
+// the job's evaluation running, for the job's warnings.
 struct WorkerArguments {
     DecodedArguments minimize;
     FnCallInputs call;
+    SEXP evaluation = R_NilValue;
 };
 
 // The whole search: also reporter (NULL or a function), report_every (NULL
 // or a positive count), report_seconds, record (record_settings.h),
 // strategy (strategy_settings.h), driver ("serial" or "independent"),
-// dispatch (NULL: every job in this process) and workers.
+// dispatch (NULL: every job in this process), relay (NULL, or the function
+// that raises the warnings of an evaluation of the job read last) and workers.
 struct SearchArguments {
     WorkerArguments search;
     SEXP reporter = R_NilValue;
@@ -52,6 +56,7 @@ struct SearchArguments {
     SearchStrategy strategy;
     SearchDriverKind driver = SearchDriverKind::serial;
     SEXP dispatch = R_NilValue;
+    SEXP relay = R_NilValue;
     std::size_t workers = 1;
     // fn takes a matrix of points, one row each, and gives a value per row.
     bool batch = false;

@@ -110,10 +110,13 @@ void run_search(SearchRun& run) {
     const ObjectiveFn objective = stack.top();
 
     std::optional<RCallback> dispatch;
+    std::optional<RCallback> relay;
     std::optional<ClusterWork> cluster;
     if (arguments.dispatch != R_NilValue) {
         dispatch.emplace(arguments.dispatch, run.jump);
-        cluster.emplace(*dispatch, arguments.workers, stack, run.cluster);
+        if (arguments.relay != R_NilValue) relay.emplace(arguments.relay, run.jump);
+        cluster.emplace(*dispatch, relay ? &*relay : nullptr, arguments.workers, stack,
+                        run.cluster);
     }
     SearchDriver driver = &plexor::minimize;
     if (arguments.driver == SearchDriverKind::independent) {
@@ -184,7 +187,19 @@ Held encode_search(SearchRun& run, SEXP caught) {
     }
     std::vector<LoopRecord> history = outcome.ok() ? std::move(outcome.value().outcome.history)
                                                    : std::move(outcome.error().history);
+    // A run stopped inside a polish: the polishes so far, their values for R
+    // to fill in from the history and the best point.
+    const std::size_t polishes = outcome.ok() ? 0 : outcome.error().polishes_begun;
+    const std::size_t polish_evaluations = outcome.ok() ? 0 : outcome.error().polish_evaluations;
     Held result = encode_early_end(ending, std::move(history), n, restarting);
+    if (polishes > 0) {
+        PolishReport stopped;
+        stopped.polishes = polishes;
+        stopped.evaluations = polish_evaluations;
+        stopped.value_before = NA_REAL;
+        stopped.value_after = NA_REAL;
+        attach_polish_report(result.get(), stopped);
+    }
     return encode_search_answer(ending, result.get(), condition, unusable, keep, n);
 }
 

@@ -156,4 +156,15 @@ bool decode_task_answer(SEXP answer, std::size_t n, std::size_t q, TaskAnswer& d
     return true;
 }
 
+bool decode_warned_evaluations(SEXP answer, std::vector<int>& warned) {
+    warned.clear();
+    SEXP at = Rf_getAttrib(answer, Rf_install("warned_at"));
+    if (at == R_NilValue) return true;
+    if (TYPEOF(at) != INTSXP) return false;
+    warned.assign(INTEGER(at), INTEGER(at) + Rf_xlength(at));
+    for (std::size_t i = 0; i < warned.size(); ++i)
+        if (warned[i] < 1 || (i > 0 && warned[i] <= warned[i - 1])) return false;
+    return true;
+}
+
 }  // namespace plexor

@@ -9,7 +9,9 @@
 // where `values` are fn's own values (before fnscale) in the order of the
 // calls, `evaluated` their points one after another, `condition` the R
 // condition that left fn (or NULL) and `unusable` what fn returned when it
-// was not a finite number (or NULL).
+// was not a finite number (or NULL). The master's dispatcher marks an answer
+// whose evaluations raised warnings with the attribute "warned_at": those
+// evaluations, counted from 1 in the job, ascending.
 #pragma once
 
 #include <cstddef>
@@ -48,5 +50,8 @@ Held encode_task_answer(const ComplexTaskResult& result, const std::vector<doubl
 bool decode_points_answer(SEXP answer, std::vector<double>& values, SEXP& condition,
                           SEXP& unusable);
 bool decode_task_answer(SEXP answer, std::size_t n, std::size_t q, TaskAnswer& decoded);
+// The evaluations of "warned_at", none when it is absent; false when it is
+// malformed.
+bool decode_warned_evaluations(SEXP answer, std::vector<int>& warned);
 
 }  // namespace plexor

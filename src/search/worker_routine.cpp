@@ -30,6 +30,17 @@ namespace plexor {
 
 namespace {
 
+// fn's calls, numbered in the worker's `evaluation` (when given), where the
+// job's warning handler reads which evaluation warned.
+struct NumberedCall {
+    ObjectiveCall& call;
+    int* number;
+    double operator()(const double* x, std::size_t n) {
+        if (number) ++*number;
+        return call(x, n);
+    }
+};
+
 // What the job leaves behind once its objects are gone.
 struct WorkerRun {
     std::optional<ComplexTaskResult> evolved;  // a complex's job
@@ -51,15 +62,23 @@ void run_job(SEXP job, const WorkerArguments& arguments, bool batch, const Confi
     settings.collect_raw = true;
     SearchEndRecord end;
     ObjectiveCall call(search.fun, arguments.call.frame, arguments.call.names, jump);
-    // A batch fn takes a job's points in one call.
+    int* number = arguments.evaluation == R_NilValue ? nullptr : INTEGER(arguments.evaluation);
+    if (number) *number = 0;
+    NumberedCall numbered{call, number};
+    // A batch fn takes a job's points in one call; its values are numbered
+    // as they are taken.
     std::optional<BatchCall> batch_call;
     std::optional<BatchedSource> batched;
     if (batch) {
         batch_call.emplace(search.fun, arguments.call.frame, arguments.call.names, jump);
         batched.emplace(*batch_call);
     }
-    ObjectiveStack stack(batched ? ObjectiveFn(*batched) : ObjectiveFn(call), settings, nullptr,
-                         nullptr, jump, end);
+    auto numbered_batch = [&](const double* x, std::size_t size) {
+        if (number) ++*number;
+        return (*batched)(x, size);
+    };
+    ObjectiveStack stack(batched ? ObjectiveFn(numbered_batch) : ObjectiveFn(numbered), settings,
+                         nullptr, nullptr, jump, end);
     const ObjectiveFn objective = stack.top();
     if (is_points_job(job)) {
         std::vector<std::vector<double>> points;

@@ -151,6 +151,25 @@ test_that("a log has one writer: a second process is refused at once and the fir
   expect_identical(nrow(plexor_read_log(path)), fit$counts)
 })
 
+test_that("a second writer in this session is told that the other writer is this session", {
+  path <- tempfile(fileext = ".csv")
+  on.exit(unlink(path))
+  inner <- function(x) {
+    control <- plexor_control(seed = 1, max_evaluations = 30, log = path, resume = TRUE)
+    plexor(function(y) sum(y^2), c(-1, -1), c(1, 1), control = control)$value + sum(x^2)
+  }
+  error <- tryCatch(plexor(inner, c(-1, -1), c(1, 1),
+                           control = plexor_control(seed = 2, max_evaluations = 30, log = path)),
+                    plexor_error = identity)
+  expect_match(conditionMessage(error),
+               "is being written by another search of this R session", fixed = TRUE)
+  expect_identical(nrow(plexor_read_log(path)), 0L)
+  # Once that search has ended, the log is free again.
+  resumed <- plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+                    control = plexor_control(log = path, resume = "force", max_evaluations = 30))
+  expect_identical(resumed$counts, 30L)
+})
+
 test_that("a damaged log is salvaged up to its first bad line, into a log that resumes", {
   path <- tempfile(fileext = ".csv")
   whole <- search_log(path, limit = 0.9)
@@ -176,6 +195,37 @@ test_that("a damaged log is salvaged up to its first bad line, into a log that r
   resumed <- search_log(repaired, limit = 0.9, control = list(resume = TRUE))
   same_search(resumed, whole)
   expect_error(plexor_read_log(path, salvage = TRUE, to = repaired), "exists already")
+})
+
+test_that("salvage writes the rows it keeps before it warns, even when the warning becomes an error", {
+  path <- tempfile(fileext = ".csv")
+  search_log(path, limit = 0.9, max_evaluations = 100)
+  write("101,0.1", path, append = TRUE)
+  repaired <- tempfile(fileext = ".csv")
+  warned <- tryCatch(plexor_read_log(path, salvage = TRUE, to = repaired), warning = identity)
+  expect_match(conditionMessage(warned), "rows before it are kept and written to", fixed = TRUE)
+  expect_identical(plexor_read_log(repaired), suppressWarnings(plexor_read_log(path, salvage = TRUE)))
+})
+
+test_that("an empty log, or one whose header was cut off, is named as such with what to do", {
+  whole <- tempfile(fileext = ".csv")
+  search_log(whole, limit = 0.9, max_evaluations = 50)
+  text <- rawToChar(readBin(whole, "raw", file.size(whole)))
+  header <- regexpr("\nevaluation,", text)[[1L]]
+  path <- tempfile(fileext = ".csv")
+  # Empty, cut inside the first line, after some lines, inside the column names.
+  for (bytes in c(0L, 10L, 120L, header + 5L)) {
+    writeBin(charToRaw(substr(text, 1L, bytes)), path)
+    for (resume in list(FALSE, TRUE)) {
+      expect_error(search_log(path, limit = 0.9, control = list(resume = resume)),
+                   "holds no evaluation: it is empty, or its header was cut off as its search began",
+                   fixed = TRUE, label = paste(bytes, resume))
+    }
+    expect_identical(file.size(path), as.double(bytes))
+  }
+  # Another file is still refused as existing.
+  writeLines("a,b", path)
+  expect_error(search_log(path, limit = 0.9), "exists already")
 })
 
 test_that("a result reads its own rows from its log, wherever R is, or refuses", {

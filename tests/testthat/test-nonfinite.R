@@ -72,6 +72,21 @@ test_that("an initial population without a single finite value is a clear error"
   expect_error(plexor_control(nonfinite = "skip"), "`nonfinite` must be one of \"stop\", \"worst\"")
 })
 
+test_that("an initial population without a finite value is a plexor_error with the work done", {
+  for (parallel in c(FALSE, TRUE)) {
+    error <- tryCatch(plexor(function(x) NaN, -1, c(1, 1),
+                             control = plexor_control(seed = 3, nonfinite = "worst",
+                                                      parallel = parallel,
+                                                      keep_evaluations = TRUE)),
+                      plexor_error = identity)
+    expect_s3_class(error, "plexor_error")
+    expect_match(conditionMessage(error), "nothing to search from")
+    expect_identical(plexor_last_error(), error)
+    expect_identical(nrow(error$result$evaluations), 25L)
+    expect_identical(error$evaluation, 25L)
+  }
+})
+
 test_that("the parallel search counts non-finite values alike with and without a cluster", {
   patchy <- function(x) if (x[[1]] > 1) NA else sum((x - 0.3)^2)
   search <- function(cluster = NULL) {

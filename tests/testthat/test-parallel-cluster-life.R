@@ -58,6 +58,7 @@ test_that("two Ctrl-C leave the cluster answered or stopped with a clear message
     expect_match(answer$shown, "^plexor: waiting for the jobs of this loop that the cluster's 2 workers are running",
                  all = FALSE)
     expect_match(answer$shown, "plexor stopped the cluster's 2 workers", all = FALSE, fixed = TRUE)
+    expect_false(any(grepl("plexor: plexor", answer$shown, fixed = TRUE)))
     # The stopped cluster refuses work; it never answers with old values.
     expect_identical(answer$probe, "error")
     expect_s3_class(answer$again, "plexor_worker_died")
@@ -73,16 +74,26 @@ test_that("a Ctrl-C while fn and a large `...` are sent leaves every worker answ
     "cluster <- parallel::makeCluster(2)",
     "big <- runif(2.5e7)  # 200 MB of `...`",
     "writeLines('go', paths$ready)",
-    "result <- tryCatch(plexor(function(x, big) sum(x^2), c(-1, -1), c(1, 1), big = big,",
+    "shown <- character()",
+    "result <- withCallingHandlers(tryCatch(plexor(function(x, big) sum(x^2), c(-1, -1), c(1, 1), big = big,",
     "  control = plexor_control(seed = 4, parallel = TRUE, cluster = cluster)),",
-    "  interrupt = function(i) 'interrupted')",
+    "  interrupt = function(i) 'interrupted'),",
+    "  message = function(m) { shown <<- c(shown, conditionMessage(m)); invokeRestart('muffleMessage') },",
+    "  warning = function(w) { shown <<- c(shown, conditionMessage(w)); invokeRestart('muffleWarning') })",
     "rm(big)",
     "probe <- unlist(parallel::parLapply(cluster, 1:4, function(i) i * 10))",
     "idle <- parallel::clusterEvalQ(cluster, plexor:::worker_state$search)",
-    "saveRDS(list(result = result, probe = probe, idle = idle), paths$answer)"))
+    "saveRDS(list(result = result, shown = shown, probe = probe, idle = idle), paths$answer)"))
   interrupt_child(child, after = 0.3)
   answer <- readRDS(wait_for_file(child$answer, seconds = 120))
-  expect_identical(answer$result, "interrupted")
+  # It says what it waits for, then ends as an interrupted search ends.
+  expect_identical(answer$shown[[1L]], paste0(
+    "plexor: waiting for the cluster's workers to receive `fn` and its data; the search ",
+    "then stops as interrupted; press Ctrl-C again to stop waiting\n"))
+  expect_s3_class(answer$result, "plexor")
+  expect_identical(answer$result$termination, "interrupted")
+  expect_identical(answer$result$counts, 0L)
+  expect_match(answer$shown, "^plexor: interrupted at evaluation 1", all = FALSE)
   expect_identical(answer$probe, c(10, 20, 30, 40))
   expect_identical(answer$idle, list(NULL, NULL))
 })

@@ -67,6 +67,43 @@ test_that("fn's warnings on workers are raised here in the search's order", {
   expect_identical(warned(cluster), here)
 })
 
+test_that("a worker's warning made an error names its own evaluation and point, as in this session", {
+  skip_if_valgrind()
+  noisy <- function(x, limit) {
+    if (x[[1L]] > limit) warning(sprintf("high a = %.4f", x[[1L]]))
+    sum(x^2)
+  }
+  # What plexor_last_error() holds once a warning of fn ended the search:
+  # made an error by warn = 2, or taken by a handler outside the search.
+  ended <- function(cluster, limit, how) {
+    control <- plexor_control(seed = 1, max_evaluations = 200, parallel = TRUE,
+                              cluster = cluster, keep_evaluations = TRUE)
+    run <- function() plexor(noisy, c(-1, -1), c(1, 1), limit = limit, control = control)
+    caught <- if (how == "warn = 2") {
+      saved <- options(warn = 2)
+      on.exit(options(saved))
+      tryCatch(run(), error = identity)
+    } else {
+      tryCatch(run(), warning = identity)
+    }
+    error <- plexor_last_error()
+    list(caught = conditionMessage(caught), message = conditionMessage(error), evaluation = error$evaluation, x = error$x,
+         kept = error$result$evaluations, counts = error$result$counts)
+  }
+  cluster <- parallel::makeCluster(2)
+  on.exit(parallel::stopCluster(cluster))
+  # The first warning in the initial batch, then in a loop.
+  for (limit in c(0.9, 0.99)) {
+    for (how in c("warn = 2", "handler")) {
+      here <- ended(NULL, limit, how)
+      expect_false(anyNA(here$x))
+      expect_identical(suppressMessages(ended(cluster, limit, how)), here,
+                       label = paste(limit, how))
+    }
+  }
+  expect_match(here$message, "^the search ended at evaluation 20, x = ")
+})
+
 test_that("cluster = \"mirai\" without daemons or a dead daemon say what is wrong", {
   skip_without_mirai()
   expect_error(plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),

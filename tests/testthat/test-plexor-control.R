@@ -39,6 +39,8 @@ test_that("every ill-typed or out-of-range option is named in its error", {
         list(list(max_evaluations = 0), "`max_evaluations` must be a whole number of at least 1, not 0"),
         list(list(max_evaluations = 10.5), "`max_evaluations`.*not 10.5"),
         list(list(max_evaluations = 3e9), "`max_evaluations`"),
+        list(list(max_evaluations = 3e9),
+             "must be a whole number from 1 to 2147483647, the largest count that plexor takes, not 3e\\+09"),
         list(list(max_evaluations = "100"), "`max_evaluations`.*\"100\" \\(character\\)"),
         list(list(max_evaluations = c(1, 2)), "`max_evaluations`.*numeric vector of length 2"),
         list(list(max_evaluations = NA), "`max_evaluations`"),

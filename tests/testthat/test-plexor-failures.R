@@ -69,6 +69,33 @@ test_that("a value fn cannot use names itself and is kept in the error", {
   }
 })
 
+test_that("a logical NA from fn points to nonfinite = \"worst\", which takes it", {
+  patchy <- function(x) if (x[[1L]] > 0.5) NA else sum(x^2)
+  error <- tryCatch(plexor(patchy, c(-1, -1), c(1, 1), control = plexor_control(seed = 2)),
+                    plexor_error = identity)
+  expect_match(conditionMessage(error),
+               sprintf("returned NA (logical) at evaluation %d, x = ", error$evaluation), fixed = TRUE)
+  expect_match(conditionMessage(error),
+               "; or plexor_control(nonfinite = \"worst\") counts NA as worse than every finite value",
+               fixed = TRUE)
+  taken <- plexor(patchy, c(-1, -1), c(1, 1),
+                  control = plexor_control(seed = 2, nonfinite = "worst"))
+  expect_gt(taken$nonfinite, 0L)
+})
+
+test_that("a search inside fn that fails is named once, with one hint to the work kept", {
+  inner <- function(x) {
+    plexor(function(y) stop("model diverged"), c(-1, -1), c(1, 1),
+           control = plexor_control(seed = 1, max_evaluations = 50))$value + sum(x^2)
+  }
+  error <- tryCatch(plexor(inner, c(-1, -1), c(1, 1), control = plexor_control(seed = 3)),
+                    plexor_error = identity)
+  expect_match(conditionMessage(error), "model diverged", fixed = TRUE)
+  hints <- gregexpr("plexor_last_error()$result", conditionMessage(error), fixed = TRUE)[[1L]]
+  expect_length(hints, 1L)
+  expect_identical(plexor_last_error(), error)
+})
+
 test_that("fn is called positionally with plexor()'s ... and the parameter names", {
   received <- NULL
   fn <- function(p, arguments, frame, bounds, seed, raw, n, fun) {

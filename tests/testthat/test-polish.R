@@ -109,6 +109,26 @@ test_that("a polished run is resumed from its log exactly, and runs alike on a c
   expect_identical(unclass(on_cluster)[run_fields], unclass(alone)[run_fields])
 })
 
+test_that("a search stopped inside its polish reports the polish so far", {
+  control <- plexor_control(seed = 4, max_evaluations = 3000, polish = TRUE)
+  whole <- plexor(ackley, rep(-3, 3), rep(7, 3), control = control)
+  final <- max(whole$history$evaluations)
+  calls <- 0L
+  fn <- function(x) {
+    calls <<- calls + 1L
+    if (calls == final + 6L) stop("licence lost")
+    ackley(x)
+  }
+  fit <- tryCatch(plexor(fn, rep(-3, 3), rep(7, 3), control = control),
+                  plexor_error = function(e) e$result)
+  expect_identical(fit$counts, final + 5L)
+  expect_identical(fit$polish, list(polishes = 1L, evaluations = 5L,
+                                    value_before = whole$polish$value_before,
+                                    value_after = fit$value, stopped = TRUE))
+  expect_output(print(fit), "Polish: .* in 5 evaluations, stopped inside polish 1")
+  expect_output(print(summary(fit)), "The search stopped inside polish 1")
+})
+
 test_that("a polished search killed or interrupted inside a polish resumes exactly", {
   skip_on_os("windows")
   control <- function(path, ...) {
@@ -147,6 +167,11 @@ test_that("a polished search killed or interrupted inside a polish resumes exact
       expect_identical(stopped$counts, stop_at$call - 1L)
       # An interrupt in the final polish keeps the searches' best point.
       expect_lte(stopped$value, whole$polish$value_before)
+      # and reports the polishes so far, the stopped one's evaluations included.
+      expect_true(stopped$polish$stopped)
+      expect_identical(stopped$polish$evaluations,
+                       whole$polish$evaluations - (whole$counts - stopped$counts))
+      expect_identical(stopped$polish$value_before, whole$polish$value_before)
     }
     expect_identical(nrow(plexor_read_log(path)), stop_at$call - 1L)
     # The child's fn is another function of the same values: resumed by force.

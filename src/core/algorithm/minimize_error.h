@@ -42,6 +42,11 @@ struct MinimizeError {
     // failing evaluation (none when it came during the initial population),
     // so that a caller can report the work done.
     std::vector<LoopRecord> history{};
+    // NonFiniteObjective inside a polish (a stop requested there included):
+    // the polishes begun, the stopped one included, and their evaluations
+    // before the stopping one; 0 polishes when it came elsewhere.
+    std::size_t polishes_begun = 0;
+    std::size_t polish_evaluations = 0;
 
     static MinimizeError empty_bounds();
     static MinimizeError bounds_length_mismatch(std::size_t lower_length, std::size_t upper_length);

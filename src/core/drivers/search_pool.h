@@ -71,7 +71,8 @@ struct PoolOutcome {
 
 class SearchPool {
 public:
-    // `points_per_job`: how many initial points a job carries at most.
+    // `points_per_job`: how many initial points a job carries at most. The
+    // bounds must outlive the pool.
     SearchPool(const std::vector<double>& lower, const std::vector<double>& upper,
                const SearchOptions& options, std::size_t searches, std::size_t points_per_job);
     ~SearchPool();
@@ -101,8 +102,6 @@ private:
     void make_jobs(std::size_t search);
     void tell(std::size_t search);
 
-    const std::vector<double>& lower_;
-    const std::vector<double>& upper_;
     std::size_t points_per_job_;
     std::vector<std::unique_ptr<Member>> searches_;
     std::vector<PoolJob> new_jobs_;

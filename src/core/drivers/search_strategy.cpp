@@ -26,11 +26,20 @@ Result<bool, MinimizeError> polish_outcome(ObjectiveFn objective, const std::vec
                                            const std::vector<double>& upper,
                                            MinimizeOutcome& outcome, std::size_t budget,
                                            PolishReport& report) {
+    // Counted, so that a run stopped inside the polish can say what it did.
+    std::size_t calls = 0;
+    auto counted = [&](const double* x, std::size_t n) {
+        ++calls;
+        return objective(x, n);
+    };
     Result<PolishOutcome, MinimizeError> polished =
-        polish(objective, lower, upper, outcome.best_x, outcome.best_f, budget);
+        polish(ObjectiveFn(counted), lower, upper, outcome.best_x, outcome.best_f, budget);
     if (!polished) {
         MinimizeError error = std::move(polished).error();
         error.history = std::move(outcome.history);
+        error.polishes_begun = report.polishes + 1;
+        // The stopping call is no evaluation made.
+        error.polish_evaluations = report.evaluations + (calls > 0 ? calls - 1 : 0);
         return error;
     }
     PolishOutcome& found = polished.value();
