@@ -373,12 +373,11 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
 # A batch fn called for one point, as the search calls it: a matrix of one
 # row, the parameters' names on its columns.
 one_row_batch <- function(fn) {
-    env <- new.env(parent = baseenv())
-    env$batch_fn <- fn
     with_one_row <- function(x, ...) {
-        batch_fn(matrix(x, nrow = 1L, dimnames = list(NULL, names(x))), ...)
+        fn(matrix(x, nrow = 1L, dimnames = list(NULL, names(x))), ...)
     }
-    environment(with_one_row) <- env
+    # Only fn goes with it to a worker, not this frame.
+    environment(with_one_row) <- list2env(list(fn = fn), parent = baseenv())
     with_one_row
 }
 
