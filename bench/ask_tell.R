@@ -43,11 +43,19 @@ cost <- data.frame(
 cat(sprintf("Per evaluation, %d evaluations of sum(x * x), n = %d\n\n", evaluations, n))
 print(cost, row.names = FALSE)
 
+# The big log as its session would write it, in one go.
 big_log <- tempfile(fileext = ".csv")
-write_seconds <- seconds(drive(logged, big_log))
+write_seconds <- seconds({
+  big <- drive(logged)
+  plexor:::write_session_log_header(
+    big_log, plexor:::log_settings(big$bounds, big$control, big$seed), big$columns)
+  plexor:::append_session_rows(big_log, seq_len(big$answered),
+                               big$points[seq_len(big$answered), , drop = FALSE],
+                               big$values[seq_len(big$answered)])
+})
 reopen <- seconds(reopened <- plexor_session(rep(-5, n), rep(5, n), control = control(logged),
                                              log = big_log))
 stopifnot(plexor_session_finished(reopened))
-cat(sprintf(paste0("\nA log of %d evaluations (%.1f MB): written by its session in %.1f s; ",
+cat(sprintf(paste0("\nA log of %d evaluations (%.1f MB): driven and written in %.1f s; ",
                    "re-opened in %.2f s (%.1f us per evaluation)\n"),
             logged, file.size(big_log) / 1e6, write_seconds, reopen, reopen / logged * 1e6))

@@ -6,11 +6,11 @@
 # every evaluation is in it; plexor()'s fixed cost per call (argument checks,
 # the result) is taken out: it is measured as a one-point search with a
 # budget of 1, less one floor evaluation. From the package root:
-#   R_LIBS=<library> nice Rscript bench/batch_objective.R [rounds]
+#   R_LIBS=<library> nice Rscript bench/batch_objective.R [rounds] [searches]
 library(plexor)
 
 arguments <- commandArgs(trailingOnly = TRUE)
-rounds <- if (length(arguments) >= 1) as.integer(arguments[[1]]) else 5L
+rounds <- if (length(arguments) >= 1) as.integer(arguments[[1]]) else 3L
 
 floor_dll <- local({
   build_dir <- tempfile("plexor-floor-")
@@ -27,7 +27,7 @@ floor_dll <- local({
 
 one_point <- function(x) sum(x * x)
 rows <- function(x) rowSums(x * x)
-repeats <- 200L  # searches per measure
+repeats <- if (length(arguments) >= 2) as.integer(arguments[[2]]) else 200L  # searches per measure
 
 timed <- function(expr_fn, times) {
   gc()
