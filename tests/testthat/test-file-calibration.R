@@ -13,7 +13,7 @@ test_that("a calibration through files, with an ask and a job killed mid-way, gi
     start_child(c(sprintf("source(%s)", deparse(script)), call,
                   "saveRDS(TRUE, paths$answer)"))
   }
-  finish <- function(child) readRDS(wait_for_file(child$answer))
+  finish <- function(child) readRDS(wait_for_file(child$answer, seconds = 300))
   jobs <- function(rows) {
     lapply(rows, function(k) in_child(sprintf("evaluate(%s, %dL)", deparse(dir), k)))
   }

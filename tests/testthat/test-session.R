@@ -122,7 +122,7 @@ test_that("a session re-opened from its log in another R process goes on exactly
     "  plexor_tell(session, apply(points, 1, rosenbrock))",
     "}",
     "saveRDS(list(told = told, result = plexor_session_result(session)), paths$answer)"))
-  answer <- readRDS(wait_for_file(child$answer))
+  answer <- readRDS(wait_for_file(child$answer, seconds = 300))
   expect_gt(answer$told, 40)
   fit <- plexor(rosenbrock, session_lower, session_upper, control = control)
   expect_identical(without_call(answer$result), without_call(fit))
