@@ -162,6 +162,7 @@ Held encode_search(SearchRun& run, SEXP caught) {
         if (completed.polish) attach_polish_report(result.get(), *completed.polish);
         return encode_search_answer(ending, result.get(), condition, R_NilValue, keep, n);
     }
+    ending.in_polish = !outcome.ok() && outcome.error().in_polish;
     std::vector<LoopRecord> history = outcome.ok() ? std::move(outcome.value().outcome.history)
                                                    : std::move(outcome.error().history);
     Held result = encode_early_end(ending, std::move(history), n, restarting);

@@ -42,6 +42,9 @@ struct MinimizeError {
     // failing evaluation (none when it came during the initial population),
     // so that a caller can report the work done.
     std::vector<LoopRecord> history{};
+    // NonFiniteObjective: the value came in a polish (polish.h), after the
+    // searches whose records `history` holds.
+    bool in_polish = false;
 
     static MinimizeError empty_bounds();
     static MinimizeError bounds_length_mismatch(std::size_t lower_length, std::size_t upper_length);
