@@ -18,7 +18,9 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
-                           stagnation = NULL, polish = FALSE,
+                           stagnation = NULL,
+                           stagnation_scale = c("value", "spread"),
+                           polish = FALSE,
                            polish_evaluations = NULL,
                            parallel = FALSE, cluster = NULL, globals = NULL,
                            packages = NULL) {
@@ -48,6 +50,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         stagnation = if (!is.null(stagnation)) {
             as_number(stagnation, "stagnation", minimum = 0)
         },
+        stagnation_scale = as_choice(stagnation_scale, "stagnation_scale",
+                                     c("value", "spread")),
         polish = as_polish(polish),
         polish_evaluations = as_optional_count(polish_evaluations,
                                                "polish_evaluations", 1),
@@ -289,6 +293,12 @@ stagnation_tolerance <- function(control) {
     control$stagnation %||% if (polish_when(control) == "none") 0 else 1e-4
 }
 
+# What the stagnation rule measures the change of the best value against;
+# a control made before the option existed measures it against the value.
+stagnation_scale <- function(control) {
+    control$stagnation_scale %||% "value"
+}
+
 # What the library composes around the search: list(restarts, stagnation,
 # polish, polish_evaluations); a plain number of restarts when there is
 # nothing else, as for a single search.
@@ -298,7 +308,8 @@ search_strategy <- function(control) {
         return(NULL)
     }
     list(restarts = control$restarts,
-         stagnation = stagnation_tolerance(control), polish = polish,
+         stagnation = stagnation_tolerance(control),
+         stagnation_scale = stagnation_scale(control), polish = polish,
          polish_evaluations = control$polish_evaluations %||% 0L)
 }
 
@@ -308,6 +319,10 @@ search_strategy <- function(control) {
 strategy_log_settings <- function(control) {
     polish <- polish_when(control)
     c(if (control$restarts > 0) c(stagnation = sprintf("%.17g", stagnation_tolerance(control))),
+      # Written only when not the value, so that other logs read as before.
+      if (control$restarts > 0 && stagnation_scale(control) != "value") {
+          c(stagnation_scale = stagnation_scale(control))
+      },
       if (polish != "none") c(polish = polish,
                               polish_evaluations = format(control$polish_evaluations %||% "default")))
 }

@@ -306,7 +306,11 @@ termination_text <- function(termination, control) {
         parameter_convergence = sprintf(
             "the population contracted to a geometric range of at most %s",
             format(control$parameter_epsilon)),
-        stagnation = sprintf(
+        stagnation = if (stagnation_scale(control) == "spread") sprintf(paste0(
+            "the best value stopped improving (by at most %s of the spread ",
+            "of the population's values over %d loops)"),
+            format_fraction(stagnation_tolerance(control)), 9L)
+        else sprintf(
             "the best value stopped improving (by less than %s over %d loops)",
             format_fraction(stagnation_tolerance(control)), 9L),
         interrupted = "interrupted by the user; the best point so far",

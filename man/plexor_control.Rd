@@ -15,7 +15,8 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                fnscale = 1, trace = NULL, report_every = NULL, log = NULL,
                resume = FALSE, keep_evaluations = FALSE,
                nonfinite = c("stop", "worst"), restarts = 0,
-               stagnation = NULL, polish = FALSE, polish_evaluations = NULL,
+               stagnation = NULL, stagnation_scale = c("value", "spread"),
+               polish = FALSE, polish_evaluations = NULL,
                parallel = FALSE, cluster = NULL, globals = NULL,
                packages = NULL)
 
@@ -101,7 +102,11 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     failing \code{fn} does. \code{"worst"}: it counts as worse than every
     finite value, and the search goes on; for models that cannot be run in
     some corners of the parameter space (an unstable solver, an empty
-    store). An error raised by \code{fn} still ends the search. See Details.}
+    store). An error raised by \code{fn} still ends the search. The same
+    holds in a \code{polish}: under \code{"stop"} such a value ends the
+    run there, with an error that says it came in the polish and carries the
+    best point found so far; under \code{"worst"} the polish only rejects
+    that step. See Details.}
   \item{restarts}{how many times a search that stopped by convergence with
     budget left is followed by a new one: a whole number, or \code{Inf} to
     restart until \code{max_evaluations} is spent. \code{0}, the default:
@@ -114,6 +119,15 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     \code{0} without one. It applies only while the objective test is off
     (\code{pcento = 0}) and a restart may follow; without restarts it does
     nothing. See Stagnation and polish below.}
+  \item{stagnation_scale}{what the stagnation rule measures the change of
+    the best value against. \code{"value"}, the default: the best value
+    itself, as \code{pcento} does, so the rule depends on where zero is (a
+    best value of 76.27 that still falls by \eqn{10^{-5}}{1e-5} per loop is
+    declared stagnant). \code{"spread"}: the spread of the population's
+    values (its median value less its best), the same for \code{fn} and
+    \code{fn} plus a constant; a search stagnates when its best value moved
+    by at most \code{stagnation} times that spread over the last 9 loops.
+    See Stagnation and polish below.}
   \item{polish}{a local refinement of the best point, on part of the budget:
     \code{FALSE} (the default) or \code{"none"}, none; \code{"end"}, the
     run's best point once, at the end; \code{"each"}, the best point of each
@@ -240,10 +254,15 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   a stalled best value does not change at all.
 
   The \emph{polish} is a bounded compass search from the best point: each
-  coordinate in turn is tried a step up and a step down (clipped into the
-  bounds), the first better point is taken, and the steps, starting at a
+  coordinate in turn is tried a step up and a step down, the first better
+  point is taken, and the steps, starting at a
   tenth of each bound width, halve after a sweep without a move, down to
-  \eqn{10^{-10}}{1e-10} of the width. It draws nothing at random, so it is
+  \eqn{10^{-10}}{1e-10} of the width. The search's own points land on a bound
+  only by the chance of a draw; the polish stays strictly inside them: a step that would reach a bound or pass it
+  goes halfway to the bound instead, so \code{fn} is never called on a
+  bound (where, say, \code{log(upper - x)} is not finite), and a minimum
+  on a bound is still approached, the distance halving per sweep. It draws
+  nothing at random, so it is
   as reproducible as the search, in both searches (the parallel search
   polishes in this process), with logs and resume. A final polish keeps
   back \code{polish_evaluations} (at most half the budget) from the

@@ -75,11 +75,11 @@ TEST(Polish, StaysWithinTheBoundsWhenTheMinimumLiesOutside) {
     const std::vector<double> start = {1.0, 1.5};
     auto polished = plexor::polish(ObjectiveFn(bowl), lower, upper, start, 4.0 + 2.0 * 12.25, 500);
     ASSERT_TRUE(polished.ok());
+    // Every coordinate is the start's (on the bound: its value was finite)
+    // or strictly inside.
     for (const std::vector<double>& x : bowl.calls) {
-        for (std::size_t k = 0; k < x.size(); ++k) {
-            EXPECT_GT(x[k], lower[k]);
-            EXPECT_LT(x[k], upper[k]);
-        }
+        for (std::size_t k = 0; k < x.size(); ++k)
+            EXPECT_TRUE(x[k] == start[k] || (lower[k] < x[k] && x[k] < upper[k])) << x[k];
     }
     // The start's coordinate on the bound stays; the other one creeps up to
     // the last double below its bound, halving the distance per sweep.

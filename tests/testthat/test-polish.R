@@ -231,3 +231,26 @@ test_that("a non-finite value in a polish ends the run under \"stop\" and is a r
   expect_identical(worst$counts, whole$counts)
   expect_identical(worst$polish$value_before, whole$polish$value_before)
 })
+
+test_that("the stagnation rule on the spread of the values does not depend on where zero is", {
+  # Values are multiples of 2^-20, so adding 1024 is exact.
+  bowl <- function(x) floor(sum((x - 1.5)^2) * 2^20) / 2^20
+  shifted <- function(x) bowl(x) + 1024
+  control <- function(scale) {
+    plexor_control(seed = 5, max_evaluations = 4000, restarts = Inf, polish = TRUE,
+                   stagnation_scale = scale, keep_evaluations = TRUE)
+  }
+  low <- plexor(bowl, rep(-3, 3), rep(7, 3), control = control("spread"))
+  high <- plexor(shifted, rep(-3, 3), rep(7, 3), control = control("spread"))
+  expect_identical(high$evaluations[, 1:4], low$evaluations[, 1:4])
+  expect_identical(high$restarts, low$restarts)
+  expect_identical(high$value, low$value + 1024)
+  expect_gte(low$restarts, 1L)
+  # Measured against the value, the same searches end at other places.
+  by_value <- plexor(shifted, rep(-3, 3), rep(7, 3), control = control("value"))
+  expect_false(identical(by_value$evaluations[, 1:4], high$evaluations[, 1:4]))
+
+  expect_identical(plexor_control()$stagnation_scale, "value")
+  expect_error(plexor_control(stagnation_scale = "range"),
+               "`stagnation_scale` must be one of \"value\", \"spread\"")
+})
