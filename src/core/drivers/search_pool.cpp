@@ -55,7 +55,7 @@ struct SearchPool::Member {
 SearchPool::SearchPool(const std::vector<double>& lower, const std::vector<double>& upper,
                        const SearchOptions& options, std::size_t searches,
                        std::size_t points_per_job)
-    : lower_(lower), upper_(upper), points_per_job_(std::max<std::size_t>(1, points_per_job)) {
+    : points_per_job_(std::max<std::size_t>(1, points_per_job)) {
     if (searches == 0) throw std::logic_error("a pool runs at least one search");
     searches_.reserve(searches);
     for (std::size_t s = 0; s < searches; ++s)

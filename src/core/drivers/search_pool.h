@@ -101,8 +101,6 @@ private:
     void make_jobs(std::size_t search);
     void tell(std::size_t search);
 
-    const std::vector<double>& lower_;
-    const std::vector<double>& upper_;
     std::size_t points_per_job_;
     std::vector<std::unique_ptr<Member>> searches_;
     std::vector<PoolJob> new_jobs_;
