@@ -7,13 +7,15 @@
 #   R_LIBS=<library> Rscript bench/bbob.R [dimensions] [solvers] [instances]
 # dimensions: comma-separated, "2,5,10" by default.
 # solvers: a subset of the names below, separated by commas without a space
-# after them (all by default).
+# after them (all by default); "none" prints the tables and draws the figure
+# from the runs already written.
 # instances: how many instances per function, 5 by default (1 to 5).
 # PLEXOR_BENCH_CORES: runs in parallel with parallel::mclapply (1 by default).
 #
-# Prints Markdown tables, writes every run to bench/bbob-runs.csv (appending
-# to the rows of other solvers and dimensions already there) and the run-time
-# ECDF of every dimension to bench/bbob-ecdf.png.
+# Prints Markdown tables, writes every run to bench/bbob-runs.csv (or the
+# file PLEXOR_BBOB_RUNS names), keeping the rows of other solvers and
+# dimensions already there, and draws the run-time ECDF of every dimension
+# to bench/bbob-ecdf.png.
 #
 # The set-up: bounds [-5, 5]^n (the optimum of every BBOB function lies in
 # [-4, 4]^n), budget 10^4 n evaluations, 10 targets f - f* <= 1e1, 1e0, ...,
@@ -214,7 +216,9 @@ main <- function(args = commandArgs(trailingOnly = TRUE)) {
     }
     dims <- if (length(args) >= 1L) as.integer(strsplit(args[[1]], ",")[[1]]) else c(2L, 5L, 10L)
     chosen <- solvers()
-    if (length(args) >= 2L && nzchar(args[[2]])) {
+    if (length(args) >= 2L && identical(args[[2]], "none")) {
+        chosen <- list()
+    } else if (length(args) >= 2L && nzchar(args[[2]])) {
         wanted <- strsplit(args[[2]], ",(?! )", perl = TRUE)[[1]]
         unknown <- setdiff(wanted, names(chosen))
         if (length(unknown) > 0L) {
@@ -225,8 +229,10 @@ main <- function(args = commandArgs(trailingOnly = TRUE)) {
     instances <- seq_len(if (length(args) >= 3L) as.integer(args[[3]]) else 5L)
     cores <- as.integer(Sys.getenv("PLEXOR_BENCH_CORES", "1"))
 
-    path <- file.path("bench", "bbob-runs.csv")
-    runs <- if (file.exists(path)) utils::read.csv(path, check.names = FALSE) else NULL
+    path <- Sys.getenv("PLEXOR_BBOB_RUNS", file.path("bench", "bbob-runs.csv"))
+    read_runs <- function() {
+        if (file.exists(path)) utils::read.csv(path, check.names = FALSE) else NULL
+    }
     for (n in dims) {
         for (name in names(chosen)) {
             started <- proc.time()[["elapsed"]]
@@ -237,14 +243,16 @@ main <- function(args = commandArgs(trailingOnly = TRUE)) {
                 message("  failed runs: ", paste(sprintf("f%d/%d: %s", failed$fid, failed$iid,
                                                          failed$error), collapse = "; "))
             }
+            # Read again: another run of this script may have added rows.
+            runs <- read_runs()
             if (!is.null(runs)) {
                 runs <- runs[!(runs$n == n & runs$solver == name), ]
             }
-            runs <- rbind(runs, new_runs)
-            utils::write.csv(runs, path, row.names = FALSE)
+            utils::write.csv(rbind(runs, new_runs), path, row.names = FALSE)
         }
     }
-    runs <- runs[runs$iid %in% instances, ]
+    runs <- read_runs()
+    runs <- runs[runs$iid %in% instances & runs$n %in% dims, ]
     cat("\nShare of (function, instance, target) triples reached,",
         length(instances), "instances, targets 1e1 .. 1e-8:\n\n")
     print_markdown(share_table(runs))

@@ -253,6 +253,28 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   budget (see the measurements below); the tolerance matters little, since
   a stalled best value does not change at all.
 
+  Measured against the best value (\code{stagnation_scale = "value"}, the
+  default) the rule depends on where zero is: on a function whose minimum
+  is 76.27 (BBOB's discus, instance 1), a change of \eqn{10^{-4}}{1e-4} of
+  the value is 7.6e-3, and searches whose \eqn{f - f^*}{f - f*} still falls
+  fast are ended at 1e-7 to 1e-5. A sum of squared residuals or a negative
+  log-likelihood rarely has its minimum at 0 either. With
+  \code{stagnation_scale = "spread"} the change is measured against the
+  spread of the population's values, its median value less its best: a
+  search is stagnant when its best value moved by at most
+  \code{stagnation} times that spread over the last 9 loops, the same for
+  \code{fn} and \code{fn} plus any constant. A contracting population's
+  best value moves by a good share of its spread, however small both are;
+  a stalled one does not move at all, and is restarted as before. Measured
+  with \code{restarts = Inf, polish = TRUE} (\code{bench/bbob.R}, see
+  \code{bench/README.md}): on BBOB's Rosenbrock, rotated ellipsoid, discus
+  and sum of different powers functions (f8, f10, f11, f14) at
+  \eqn{n = 5}, instances 1-3, budget 50 000, the runs ended at
+  \eqn{f - f^*}{f - f*} between 2e-13 and 2e-10 with the spread, against
+  2e-8 to 1e-5 with the value; the 14 problems of \code{bench/quality.R}
+  were solved in all of 10 runs either way, with the same evaluations
+  (their searches end by contracting, not by the rule).
+
   The \emph{polish} is a bounded compass search from the best point: each
   coordinate in turn is tried a step up and a step down, the first better
   point is taken, and the steps, starting at a
