@@ -186,7 +186,10 @@ print_markdown <- function(table, digits = 2) {
 plot_ecdf <- function(runs, path) {
     dims <- sort(unique(runs$n))
     solver_names <- unique(runs$solver)
+    # One colour a solver in every panel; plexor's lines solid, the peers'
+    # dashed.
     colours <- grDevices::hcl.colors(length(solver_names), "Dark 3")
+    types <- ifelse(startsWith(solver_names, "plexor"), 1, 2)
     grDevices::png(path, width = 500 * length(dims), height = 480, res = 96)
     on.exit(grDevices::dev.off())
     graphics::par(mfrow = c(1, length(dims)), mar = c(4.5, 4.5, 2.5, 1))
@@ -197,14 +200,14 @@ plot_ecdf <- function(runs, path) {
                        ylab = "share of (function, instance, target) reached",
                        main = sprintf("BBOB, 24 functions, n = %d", n))
         graphics::abline(h = seq(0, 1, 0.2), v = 0:4, col = "grey90")
-        for (k in seq_along(solver_names)) {
+        shown <- solver_names %in% runs$solver[runs$n == n]
+        for (k in which(shown)) {
             r <- runs[runs$n == n & runs$solver == solver_names[k], ]
-            if (nrow(r) == 0L) next
             share <- vapply(grid * n, share_reached, numeric(1), runs = r)
-            graphics::lines(log10(grid), share, col = colours[k], lwd = 2)
+            graphics::lines(log10(grid), share, col = colours[k], lty = types[k], lwd = 2)
         }
-        graphics::legend("topleft", legend = solver_names, col = colours, lwd = 2,
-                         bty = "n", cex = 0.8)
+        graphics::legend("topleft", legend = solver_names[shown], col = colours[shown],
+                         lty = types[shown], lwd = 2, bty = "n", cex = 0.8)
     }
 }
 

@@ -275,6 +275,34 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   were solved in all of 10 runs either way, with the same evaluations
   (their searches end by contracting, not by the rule).
 
+  \emph{Which settings for which budget.} Measured on BBOB (24 functions,
+  instances 1-5, bounds \eqn{[-5, 5]^n}{[-5, 5]^n}, a budget of
+  \eqn{10^3 n}{1000 n}; the share of the (function, instance, target)
+  triples reached, 10 targets from \eqn{10}{10} down to
+  \eqn{10^{-8}}{1e-8}, within \eqn{10^2 n}{100 n}, \eqn{10^{2.5} n}{316 n}
+  and \eqn{10^3 n}{1000 n} evaluations; "restarts + polish" is
+  \code{restarts = Inf, polish = TRUE, stagnation_scale = "spread"}):
+  \tabular{lll}{
+    setting \tab \eqn{n = 5} \tab \eqn{n = 10} \cr
+    defaults \tab 0.09, 0.28, 0.53 \tab 0.05, 0.15, 0.33 \cr
+    \code{complexes = 3} \tab 0.12, 0.39, 0.50 \tab - \cr
+    \code{complexes = 2} \tab 0.18, 0.44, 0.48 \tab 0.11, 0.18, 0.19 \cr
+    \code{complexes = 1} \tab 0.21, 0.25, 0.25 \tab - \cr
+    \code{complexes = 2}, restarts + polish \tab 0.18, 0.50, 0.62 \tab 0.11, 0.23, 0.31 \cr
+    restarts + polish \tab 0.09, 0.28, 0.62 \tab 0.05, 0.16, 0.41 \cr
+  }
+  With the default 5 complexes the initial population is
+  \eqn{5 (2n + 1)}{5 (2n + 1)} points and a loop costs at least as many
+  evaluations, so a budget of \eqn{10^2 n}{100 n} buys fewer than 10
+  loops; with 2 complexes it buys more than twice as many. So: for
+  a budget of about \eqn{10^2 n}{100 n} evaluations (an expensive model run
+  a few hundred times), \code{complexes = 2} with \code{restarts = Inf,
+  polish = TRUE, stagnation_scale = "spread"}, which reaches twice the
+  targets of the defaults there; from about \eqn{10^3 n}{1000 n} on, the
+  default 5 complexes with the same three settings, where 2 complexes
+  contract too soon (at \eqn{n = 10} they reach 0.31 against 0.41). With
+  a single complex the search has nothing to shuffle and stalls.
+
   The \emph{polish} is a bounded compass search from the best point: each
   coordinate in turn is tried a step up and a step down, the first better
   point is taken, and the steps, starting at a
