@@ -188,7 +188,7 @@ plot_ecdf <- function(runs, path) {
     solver_names <- unique(runs$solver)
     # One colour a solver in every panel; plexor's lines solid, the peers'
     # dashed.
-    colours <- grDevices::hcl.colors(length(solver_names), "Dark 3")
+    colours <- rep_len(grDevices::palette.colors(8, "Okabe-Ito")[-1], length(solver_names))
     types <- ifelse(startsWith(solver_names, "plexor"), 1, 2)
     grDevices::png(path, width = 500 * length(dims), height = 480, res = 96)
     on.exit(grDevices::dev.off())
