@@ -30,6 +30,7 @@ plexor_error <- function(raw, bounds, result, control) {
                          "error", "condition")),
         list(message = paste0(if (cluster) cluster_failure_message(raw, result)
                               else failure_message(raw, x),
+                              polish_failure_note(raw, result),
                               resume_hint(control), last_error_hint()),
              call = NULL,
              evaluation = raw$evaluation, x = x, value = unusable_value(raw),
@@ -68,7 +69,9 @@ unusable_value <- function(raw) {
 }
 
 failure_message <- function(raw, x) {
-    at <- sprintf("at evaluation %d, x = %s", raw$evaluation, format_point(x))
+    at <- sprintf("at evaluation %d, x = %s%s", raw$evaluation, format_point(x),
+                  if (isTRUE(raw$in_polish)) " in a polish of the best point"
+                  else "")
     # The log, or the cluster's dispatcher, ended the search, not fn.
     stopped_by <- switch(raw$ending,
                          log_refused = raw$log_error,
@@ -95,6 +98,11 @@ failure_message <- function(raw, x) {
                               "a factor %s; a factor's codes are not values"),
                        at))
     }
+    if (isTRUE(raw$batch) && (!is.numeric(value) || length(value) != 1L)) {
+        return(sprintf(paste0("`fn` with batch = TRUE must return one number ",
+                              "for each row of its matrix, but returned %s for ",
+                              "the batch %s"), describe_value(value), at))
+    }
     if (!is.numeric(value) || length(value) != 1L) {
         # nonfinite = "worst" takes a logical NA as it takes NA_real_.
         missing <- is.logical(value) && length(value) == 1L && is.na(value)
@@ -108,6 +116,18 @@ failure_message <- function(raw, x) {
                    "within the bounds, or plexor_control(nonfinite = \"worst\") ",
                    "counts such values as worse than every finite value"),
             format(value), at)
+}
+
+# A failure in a polish comes after the searches have found a best point:
+# the run ends there as a search would, and says what it had found.
+polish_failure_note <- function(raw, result) {
+    if (!isTRUE(raw$in_polish) || !is.finite(result$value)) {
+        return("")
+    }
+    sprintf(paste0("\nThe run ended in the polish, as a search ends at such an ",
+                   "evaluation; its result holds the best point found before ",
+                   "it, value %s after %s"),
+            format(result$value, digits = 7), count_of(result$counts, "evaluation"))
 }
 
 # A search that a handler or restart beyond plexor() ended: the jump to it

@@ -18,10 +18,12 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
-                           stagnation = NULL, polish = FALSE,
+                           stagnation = NULL,
+                           stagnation_scale = c("value", "spread"),
+                           polish = FALSE,
                            polish_evaluations = NULL,
                            parallel = FALSE, cluster = NULL, globals = NULL,
-                           packages = NULL) {
+                           packages = NULL, batch = FALSE) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -48,13 +50,16 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         stagnation = if (!is.null(stagnation)) {
             as_number(stagnation, "stagnation", minimum = 0)
         },
+        stagnation_scale = as_choice(stagnation_scale, "stagnation_scale",
+                                     c("value", "spread")),
         polish = as_polish(polish),
         polish_evaluations = as_optional_count(polish_evaluations,
                                                "polish_evaluations", 1),
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel)),
         globals = as_globals(globals),
-        packages = as_packages(packages)
+        packages = as_packages(packages),
+        batch = as_flag(batch, "batch")
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
@@ -296,6 +301,12 @@ stagnation_tolerance <- function(control) {
         if (polish_when(control) == "none") 0 else library_constant("stagnation_tolerance")
 }
 
+# What the stagnation rule measures the change of the best value against;
+# a control made before the option existed measures it against the value.
+stagnation_scale <- function(control) {
+    control$stagnation_scale %||% "value"
+}
+
 # What the library composes around the search: list(restarts, stagnation,
 # polish, polish_evaluations); a plain number of restarts when there is
 # nothing else, as for a single search.
@@ -305,7 +316,8 @@ search_strategy <- function(control) {
         return(NULL)
     }
     list(restarts = control$restarts,
-         stagnation = stagnation_tolerance(control), polish = polish,
+         stagnation = stagnation_tolerance(control),
+         stagnation_scale = stagnation_scale(control), polish = polish,
          polish_evaluations = control$polish_evaluations %||% 0L)
 }
 
@@ -315,6 +327,10 @@ search_strategy <- function(control) {
 strategy_log_settings <- function(control) {
     polish <- polish_when(control)
     c(if (control$restarts > 0) c(stagnation = sprintf("%.17g", stagnation_tolerance(control))),
+      # Written only when not the value, so that other logs read as before.
+      if (control$restarts > 0 && stagnation_scale(control) != "value") {
+          c(stagnation_scale = stagnation_scale(control))
+      },
       if (polish != "none") c(polish = polish,
                               polish_evaluations = format(control$polish_evaluations %||% "default")))
 }

@@ -353,6 +353,9 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
         names(x) <- bounds$names
         x
     })
+    if (isTRUE(control$batch)) {
+        fn <- one_row_batch(fn)
+    }
     answers <- if (isTRUE(control$parallel) && !is.null(control$cluster)) {
         arguments <- call_arguments(fn, frame, bounds, control)
         arguments$frame <- NULL
@@ -370,6 +373,17 @@ check_logged_problem <- function(fn, frame, dots, prepared, bounds, control) {
                            control)
     }
     check_fingerprint(prepared, control)
+}
+
+# A batch fn called for one point, as the search calls it: a matrix of one
+# row, the parameters' names on its columns.
+one_row_batch <- function(fn) {
+    with_one_row <- function(x, ...) {
+        fn(matrix(x, nrow = 1L, dimnames = list(NULL, names(x))), ...)
+    }
+    # Only fn goes with it to a worker, not this frame.
+    environment(with_one_row) <- list2env(list(fn = fn), parent = baseenv())
+    with_one_row
 }
 
 check_logged_value <- function(answer, k, x, logged, control) {

@@ -45,6 +45,7 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL, fixed = NULL,
     # The library calls fn(x, ...) in this frame, where `...` lives.
     raw <- run_search(fn, environment(), bounds, control, seed,
                       prepared$record)
+    raw$batch <- control$batch
     if (identical(raw$ending, "mismatch")) {
         stop(mismatch_message(raw, prepared, bounds, control), call. = FALSE)
     }
@@ -311,7 +312,11 @@ termination_text <- function(termination, control) {
         parameter_convergence = sprintf(
             "the population contracted to a geometric range of at most %s",
             format(control$parameter_epsilon)),
-        stagnation = sprintf(
+        stagnation = if (stagnation_scale(control) == "spread") sprintf(paste0(
+            "the best value stopped improving (by at most %s of the spread ",
+            "of the population's values over %d loops)"),
+            format_fraction(stagnation_tolerance(control)), 9L)
+        else sprintf(
             "the best value stopped improving (by less than %s over %d loops)",
             format_fraction(stagnation_tolerance(control)),
             library_constant("stagnation_loops")),

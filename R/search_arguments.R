@@ -26,7 +26,7 @@ search_arguments <- function(fn, frame, bounds, control, seed, record, progress)
            reporter = progress$reporter, report_every = progress$report_every,
            record = record, strategy = search_strategy(control),
            driver = if (control$parallel) "independent" else "serial",
-           dispatch = NULL, workers = 1L))
+           dispatch = NULL, workers = 1L, batch = isTRUE(control$batch)))
 }
 
 # What a worker needs to call fn as this process does; the frame is the
@@ -34,5 +34,5 @@ search_arguments <- function(fn, frame, bounds, control, seed, record, progress)
 worker_arguments <- function(arguments) {
     arguments[c(names(minimizer_arguments(NULL, list(), list(), NULL)),
                 names(space_arguments(list())), "names", "fnscale",
-                "nonfinite_worst")]
+                "nonfinite_worst", "batch")]
 }

@@ -341,6 +341,12 @@ solvers <- function() {
         "plexor restarts, polish, no stagnation" = list(
             package = "plexor", needs = has_polish,
             run = plexor_strategy(polish = TRUE, stagnation = 0)),
+        # The stagnation rule measured against the spread of the population's
+        # values instead of the best value.
+        "plexor restarts, polish, spread stagnation" = list(
+            package = "plexor",
+            needs = function() "stagnation_scale" %in% names(formals(plexor::plexor_control)),
+            run = plexor_strategy(polish = TRUE, stagnation_scale = "spread")),
         "CMA-ES IPOP" = list(run = cmaes_ipop, package = c("cmaesr", "smoof", "ParamHelpers")),
         "BOBYQA restarts" = list(run = bobyqa_restarts, package = "minqa"),
         "L-BFGS-B restarts" = list(run = lbfgsb_restarts, package = "stats"),

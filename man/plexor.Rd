@@ -19,7 +19,11 @@ plexor(fn, lower, upper, ..., x0 = NULL, fixed = NULL, transform = NULL,
     class or attributes. It is called as \code{fn(x, ...)}, as
     \code{\link{optim}} calls it.
     The vector carries the parameters' names when
-    \code{lower}, \code{upper} or \code{x0} has names.}
+    \code{lower}, \code{upper} or \code{x0} has names. With
+    \code{plexor_control(batch = TRUE)}, \code{x} is a matrix of points, one
+    row each, and \code{fn} returns one value per row. For a model that is
+    not an R function, or that runs as jobs, \code{\link{plexor_session}}
+    asks for the points instead of calling \code{fn}.}
   \item{lower, upper}{numeric vectors of finite bounds, \code{lower <= upper}
     element by element; equal bounds fix a parameter (as in
     \code{\link{optim}}). A bound of length one is recycled to the length of

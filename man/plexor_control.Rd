@@ -15,9 +15,10 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                fnscale = 1, trace = NULL, report_every = NULL, log = NULL,
                resume = FALSE, keep_evaluations = FALSE,
                nonfinite = c("stop", "worst"), restarts = 0,
-               stagnation = NULL, polish = FALSE, polish_evaluations = NULL,
+               stagnation = NULL, stagnation_scale = c("value", "spread"),
+               polish = FALSE, polish_evaluations = NULL,
                parallel = FALSE, cluster = NULL, globals = NULL,
-               packages = NULL)
+               packages = NULL, batch = FALSE)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -101,7 +102,11 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     failing \code{fn} does. \code{"worst"}: it counts as worse than every
     finite value, and the search goes on; for models that cannot be run in
     some corners of the parameter space (an unstable solver, an empty
-    store). An error raised by \code{fn} still ends the search. See Details.}
+    store). An error raised by \code{fn} still ends the search. The same
+    holds in a \code{polish}: under \code{"stop"} such a value ends the
+    run there, with an error that says it came in the polish and carries the
+    best point found so far; under \code{"worst"} the polish only rejects
+    that step. See Details.}
   \item{restarts}{how many times a search that stopped by convergence with
     budget left is followed by a new one: a whole number, or \code{Inf} to
     restart until \code{max_evaluations} is spent. \code{0}, the default:
@@ -114,6 +119,15 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     \code{0} without one. It applies only while the objective test is off
     (\code{pcento = 0}) and a restart may follow; without restarts it does
     nothing. See Stagnation and polish below.}
+  \item{stagnation_scale}{what the stagnation rule measures the change of
+    the best value against. \code{"value"}, the default: the best value
+    itself, as \code{pcento} does, so the rule depends on where zero is (a
+    best value of 76.27 that still falls by \eqn{10^{-5}}{1e-5} per loop is
+    declared stagnant). \code{"spread"}: the spread of the population's
+    values (its median value less its best), the same for \code{fn} and
+    \code{fn} plus a constant; a search stagnates when its best value moved
+    by at most \code{stagnation} times that spread over the last 9 loops.
+    See Stagnation and polish below.}
   \item{polish}{a local refinement of the best point, on part of the budget:
     \code{FALSE} (the default) or \code{"none"}, none; \code{"end"}, the
     run's best point once, at the end; \code{"each"}, the best point of each
@@ -142,6 +156,18 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     global environment for the search, and removed after it.}
   \item{packages}{names of packages that \code{fn} uses without \code{::}:
     each worker attaches them, as \code{library()} does, before the search.}
+  \item{batch}{\code{TRUE} when \code{fn} evaluates many points in one call:
+    \code{fn(x, ...)} then gets a matrix \code{x} with one row per point and
+    the parameters' names on its columns, and returns one value per row. The
+    search's outcome is the one it has with the equivalent one-point
+    \code{fn}, bit for bit. A batch holds only the points that the search
+    takes at once: the whole initial population (of each search, with
+    restarts), and otherwise one point, since each evolution step needs the
+    value of the one before; with a \code{cluster}, each worker gets its
+    chunk of the initial population in one call. So a batch objective pays
+    most where the initial population is large (many complexes, restarts)
+    or where fn's fixed cost per call dominates. A resumed search calls
+    \code{fn} only for the points its log does not hold.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
@@ -239,11 +265,66 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   budget (see the measurements below); the tolerance matters little, since
   a stalled best value does not change at all.
 
+  Measured against the best value (\code{stagnation_scale = "value"}, the
+  default) the rule depends on where zero is: on a function whose minimum
+  is 76.27 (BBOB's discus, instance 1), a change of \eqn{10^{-4}}{1e-4} of
+  the value is 7.6e-3, and searches whose \eqn{f - f^*}{f - f*} still falls
+  fast are ended at 1e-7 to 1e-5. A sum of squared residuals or a negative
+  log-likelihood rarely has its minimum at 0 either. With
+  \code{stagnation_scale = "spread"} the change is measured against the
+  spread of the population's values, its median value less its best: a
+  search is stagnant when its best value moved by at most
+  \code{stagnation} times that spread over the last 9 loops, the same for
+  \code{fn} and \code{fn} plus any constant. A contracting population's
+  best value moves by a good share of its spread, however small both are;
+  a stalled one does not move at all, and is restarted as before. Measured
+  with \code{restarts = Inf, polish = TRUE} (\code{bench/bbob.R}, see
+  \code{bench/README.md}): on BBOB's Rosenbrock, rotated ellipsoid, discus
+  and sum of different powers functions (f8, f10, f11, f14) at
+  \eqn{n = 5}, instances 1-3, budget 50 000, the runs ended at
+  \eqn{f - f^*}{f - f*} between 2e-13 and 2e-10 with the spread, against
+  2e-8 to 1e-5 with the value; the 14 problems of \code{bench/quality.R}
+  were solved in all of 10 runs either way, with the same evaluations
+  (their searches end by contracting, not by the rule).
+
+  \emph{Which settings for which budget.} Measured on BBOB (24 functions,
+  instances 1-5, bounds \eqn{[-5, 5]^n}{[-5, 5]^n}, a budget of
+  \eqn{10^3 n}{1000 n}; the share of the (function, instance, target)
+  triples reached, 10 targets from \eqn{10}{10} down to
+  \eqn{10^{-8}}{1e-8}, within \eqn{10^2 n}{100 n}, \eqn{10^{2.5} n}{316 n}
+  and \eqn{10^3 n}{1000 n} evaluations; "restarts + polish" is
+  \code{restarts = Inf, polish = TRUE, stagnation_scale = "spread"}):
+  \tabular{lll}{
+    setting \tab \eqn{n = 5} \tab \eqn{n = 10} \cr
+    defaults \tab 0.09, 0.28, 0.53 \tab 0.05, 0.15, 0.33 \cr
+    \code{complexes = 3} \tab 0.12, 0.39, 0.50 \tab - \cr
+    \code{complexes = 2} \tab 0.18, 0.44, 0.48 \tab 0.11, 0.18, 0.19 \cr
+    \code{complexes = 1} \tab 0.21, 0.25, 0.25 \tab - \cr
+    \code{complexes = 2}, restarts + polish \tab 0.18, 0.50, 0.62 \tab 0.11, 0.23, 0.31 \cr
+    restarts + polish \tab 0.09, 0.28, 0.62 \tab 0.05, 0.16, 0.41 \cr
+  }
+  With the default 5 complexes the initial population is
+  \eqn{5 (2n + 1)}{5 (2n + 1)} points and a loop costs at least as many
+  evaluations, so a budget of \eqn{10^2 n}{100 n} buys fewer than 10
+  loops; with 2 complexes it buys more than twice as many. So: for
+  a budget of about \eqn{10^2 n}{100 n} evaluations (an expensive model run
+  a few hundred times), \code{complexes = 2} with \code{restarts = Inf,
+  polish = TRUE, stagnation_scale = "spread"}, which reaches twice the
+  targets of the defaults there; from about \eqn{10^3 n}{1000 n} on, the
+  default 5 complexes with the same three settings, where 2 complexes
+  contract too soon (at \eqn{n = 10} they reach 0.31 against 0.41). With
+  a single complex the search has nothing to shuffle and stalls.
+
   The \emph{polish} is a bounded compass search from the best point: each
-  coordinate in turn is tried a step up and a step down (clipped into the
-  bounds), the first better point is taken, and the steps, starting at a
+  coordinate in turn is tried a step up and a step down, the first better
+  point is taken, and the steps, starting at a
   tenth of each bound width, halve after a sweep without a move, down to
-  \eqn{10^{-10}}{1e-10} of the width. It draws nothing at random, so it is
+  \eqn{10^{-10}}{1e-10} of the width. The search's own points land on a bound
+  only by the chance of a draw; the polish stays strictly inside them: a step that would reach a bound or pass it
+  goes halfway to the bound instead, so \code{fn} is never called on a
+  bound (where, say, \code{log(upper - x)} is not finite), and a minimum
+  on a bound is still approached, the distance halving per sweep. It draws
+  nothing at random, so it is
   as reproducible as the search, in both searches (the parallel search
   polishes in this process), with logs and resume. A final polish keeps
   back \code{polish_evaluations} (at most half the budget) from the

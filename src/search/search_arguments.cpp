@@ -168,6 +168,12 @@ Result<SearchArguments, Failure> decode_search_arguments(SEXP list) {
     auto record = decode_record(fields.get_or_null("record"), arguments.search.model_size());
     if (!record) return std::move(record).error();
     arguments.record = std::move(record).value();
+    const SEXP batch = fields.get_or_null("batch");
+    if (batch != R_NilValue) {
+        auto flag = decode_logical(batch);
+        if (!flag) return Failure{flag.error().message()};
+        arguments.batch = flag.value();
+    }
     auto strategy = decode_strategy(fields.get_or_null("strategy"));
     if (!strategy) return std::move(strategy).error();
     arguments.strategy = strategy.value();

@@ -68,6 +68,8 @@ struct SearchArguments {
     SEXP dispatch = R_NilValue;
     SEXP relay = R_NilValue;
     std::size_t workers = 1;
+    // fn takes a matrix of points, one row each, and gives a value per row.
+    bool batch = false;
 };
 
 // The minimiser's arguments alone, decoded by plexor_minimize()'s rules and

@@ -39,7 +39,7 @@ Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> histor
 
 Held encode_search_answer(const SearchEnding& ending, SEXP result, SEXP condition, SEXP unusable,
                           bool keep_evaluations, std::size_t n) {
-    Held list = new_vector(VECSXP, 10);
+    Held list = new_vector(VECSXP, 11);
     set_list_element(list.get(), 0, new_string(search_end_name(ending.end)).get());
     set_list_element(list.get(), 1, result);
     if (ending.end != SearchEnd::completed) {
@@ -58,8 +58,9 @@ Held encode_search_answer(const SearchEnding& ending, SEXP result, SEXP conditio
     if (keep_evaluations) set_list_element(list.get(), 7, new_doubles(ending.kept).get());
     set_list_element(list.get(), 8, new_integer(static_cast<int>(ending.nonfinite)).get());
     set_list_element(list.get(), 9, new_integer(static_cast<int>(ending.restarts)).get());
+    set_list_element(list.get(), 10, new_logical(ending.in_polish).get());
     set_names(list.get(), {"ending", "result", "evaluation", "x", "value", "condition", "log_error",
-                           "evaluations", "nonfinite", "restarts"});
+                           "evaluations", "nonfinite", "restarts", "in_polish"});
     return list;
 }
 

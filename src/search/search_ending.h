@@ -29,6 +29,7 @@ struct SearchEnding {
     std::size_t nonfinite = 0;  // evaluations whose value counted as the worst
     std::vector<double> kept;   // the evaluations kept, when asked for
     std::string log_error;
+    bool in_polish = false;     // the failing evaluation was a polish's
 
     void capture(const ObjectiveStack& stack, const EvaluationLogWriter* log);
 };
@@ -39,7 +40,7 @@ Held encode_early_end(const SearchEnding& ending, std::vector<LoopRecord> histor
                       bool with_restart);
 
 // list(ending, result, evaluation, x, value, condition, log_error,
-// evaluations, nonfinite, restarts): ending is the name of how it ended
+// evaluations, nonfinite, restarts, in_polish): ending is the name of how it ended
 // (search_end.h); the failure fields only for a search ended early,
 // `evaluations` only when kept. `condition` is the one that left fn (or the
 // dispatcher), `unusable` list(what fn returned) at the failing evaluation.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/drivers/batched_search.h"
 #include "core/drivers/independent_search.h"
 #include "core/drivers/minimize.h"
 #include "core/algorithm/options.h"
@@ -27,6 +28,7 @@
 #include "plumbing/named_list.h"
 #include "plumbing/r_api_lock.h"
 #include "plumbing/r_callback.h"
+#include "search/batch_call.h"
 #include "search/cluster_work.h"
 #include "search/objective_call.h"
 #include "search/objective_stack.h"
@@ -94,8 +96,18 @@ void run_search(SearchRun& run) {
     settings.report_every = arguments.report_every;
     settings.report_seconds = arguments.report_seconds;
     ObjectiveCall call(minimize.fun, fn.frame, fn.names, run.jump);
+    // A batch fn is the stack's source through a batched source: the search
+    // takes the values one by one, as from a one-point fn.
+    std::optional<BatchCall> batch_call;
+    std::optional<BatchedSource> batched;
+    if (arguments.batch) {
+        batch_call.emplace(minimize.fun, fn.frame, fn.names, run.jump);
+        batched.emplace(*batch_call);
+    }
     EvaluationLogWriter* log = run.log ? &*run.log : nullptr;
-    ObjectiveStack stack(ObjectiveFn(call), settings, &arguments.record, log, run.jump, run.end);
+    ObjectiveStack stack(batched ? ObjectiveFn(*batched) : ObjectiveFn(call), settings,
+                         &arguments.record, log, run.jump, run.end);
+    if (batch_call) batch_call->set_stack(&stack);
     const ObjectiveFn objective = stack.top();
 
     std::optional<RCallback> dispatch;
@@ -122,6 +134,14 @@ void run_search(SearchRun& run) {
                 }));
         };
     }
+    if (batched && !cluster) {
+        driver = [&](ObjectiveFn in_process, const std::vector<double>& lower,
+                     const std::vector<double>& upper, const SearchOptions& options) {
+            if (arguments.driver == SearchDriverKind::independent)
+                return minimize_independent_batched(in_process, *batched, lower, upper, options);
+            return minimize_batched(in_process, *batched, lower, upper, options);
+        };
+    }
     std::optional<RestartLogNotes> notes;
     if (run.log)
         notes.emplace(*run.log, arguments.record.log_next - 1, arguments.record.log_trailing_notes);
@@ -133,7 +153,7 @@ void run_search(SearchRun& run) {
     run.outcome.emplace(run_strategy(objective, minimize.lower, minimize.upper, minimize.options,
                                      arguments.strategy, driver, observer));
     run.ending.capture(stack, log);
-    run.unusable = Held(call.unusable_value());
+    run.unusable = Held(batch_call ? batch_call->unusable_value() : call.unusable_value());
 }
 
 // Why the search ended, where the stack and the dispatcher did not say:
@@ -176,6 +196,7 @@ Held encode_search(SearchRun& run, SEXP caught) {
         if (completed.polish) attach_polish_report(result.get(), *completed.polish);
         return encode_search_answer(ending, result.get(), condition, R_NilValue, keep, n);
     }
+    ending.in_polish = !outcome.ok() && outcome.error().in_polish;
     std::vector<LoopRecord> history = outcome.ok() ? std::move(outcome.value().outcome.history)
                                                    : std::move(outcome.error().history);
     // A run stopped inside a polish: the polishes so far, their values for R

@@ -23,6 +23,11 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__plexor_evaluate", entry_point(&wrap__plexor_evaluate), 2},
     {"wrap__plexor_hessian", entry_point(&wrap__plexor_hessian), 2},
     {"wrap__library_constants", entry_point(&wrap__library_constants), 0},
+    {"wrap__ask_tell_open", entry_point(&wrap__ask_tell_open), 1},
+    {"wrap__ask_tell_ask", entry_point(&wrap__ask_tell_ask), 1},
+    {"wrap__ask_tell_tell", entry_point(&wrap__ask_tell_tell), 2},
+    {"wrap__ask_tell_replay", entry_point(&wrap__ask_tell_replay), 3},
+    {"wrap__ask_tell_close", entry_point(&wrap__ask_tell_close), 1},
 };
 
 }  // namespace

@@ -32,4 +32,12 @@ SEXP wrap__library_constants();
 // The parallel search (plexor_control(parallel = TRUE)) and the job that a
 // worker of its cluster runs.
 SEXP wrap__plexor_worker(SEXP job, SEXP arguments);
+
+// An ask-and-tell session (plexor_session()): its search started, the points
+// it asks for, the values told, logged rows answered at once, its end.
+SEXP wrap__ask_tell_open(SEXP arguments);
+SEXP wrap__ask_tell_ask(SEXP session);
+SEXP wrap__ask_tell_tell(SEXP session, SEXP values);
+SEXP wrap__ask_tell_replay(SEXP session, SEXP points, SEXP values);
+SEXP wrap__ask_tell_close(SEXP session);
 }

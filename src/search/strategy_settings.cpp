@@ -33,6 +33,19 @@ Result<SearchStrategy, Failure> decode_strategy(SEXP strategy) {
     if (!stagnation || !std::isfinite(stagnation.value()) || stagnation.value() < 0)
         return Failure{"`stagnation` must be a finite number of at least 0"};
     decoded.stagnation = stagnation.value();
+    // Absent: the best value, as before the choice existed.
+    SEXP scale_field = fields.get_or_null("stagnation_scale");
+    if (scale_field != R_NilValue) {
+        auto scale = decode_string(scale_field);
+        const std::string measured = scale ? scale.value() : std::string();
+        if (measured == "value") {
+            decoded.stagnation_scale = StagnationScale::value;
+        } else if (measured == "spread") {
+            decoded.stagnation_scale = StagnationScale::spread;
+        } else {
+            return Failure{"`stagnation_scale` must be one of \"value\", \"spread\""};
+        }
+    }
     auto polish = decode_string(fields.get_or_null("polish"));
     const std::string when = polish ? polish.value() : std::string();
     if (when == "none") {

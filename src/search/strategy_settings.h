@@ -15,8 +15,9 @@ namespace plexor {
 // until the budget is spent (kUnboundedRestarts).
 Result<std::size_t, Failure> decode_restarts(SEXP restarts);
 
-// NULL (one search) or list(restarts, stagnation, polish,
-// polish_evaluations): stagnation a finite number of at least 0, polish one
+// NULL (one search) or list(restarts, stagnation, stagnation_scale, polish,
+// polish_evaluations): stagnation a finite number of at least 0,
+// stagnation_scale "value" (also when absent) or "spread", polish one
 // of "none", "end", "each", "both", polish_evaluations a whole number of at
 // least 0 (0: the default).
 Result<SearchStrategy, Failure> decode_strategy(SEXP strategy);

@@ -16,7 +16,10 @@
 #include "core/algorithm/options.h"
 #include "plumbing/call_gate.h"
 #include "plumbing/catch_conditions.h"
+#include "plumbing/decode.h"
 #include "plumbing/held_jump.h"
+#include "plumbing/named_list.h"
+#include "search/batch_call.h"
 #include "search/objective_call.h"
 #include "search/objective_stack.h"
 #include "search/search_arguments.h"
@@ -46,8 +49,8 @@ struct WorkerRun {
     bool malformed = false;
 };
 
-void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, HeldJump& jump,
-             WorkerRun& run) {
+void run_job(SEXP job, const WorkerArguments& arguments, bool batch, const Config& config,
+             HeldJump& jump, WorkerRun& run) {
     const DecodedArguments& search = arguments.minimize;
     const std::size_t n = search.lower.size();
     StackSettings settings;
@@ -63,7 +66,20 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
     int* number = arguments.evaluation == R_NilValue ? nullptr : INTEGER(arguments.evaluation);
     if (number) *number = 0;
     NumberedCall numbered{call, number};
-    ObjectiveStack stack(ObjectiveFn(numbered), settings, nullptr, nullptr, jump, end);
+    // A batch fn takes a job's points in one call; its values are numbered
+    // as they are taken.
+    std::optional<BatchCall> batch_call;
+    std::optional<BatchedSource> batched;
+    if (batch) {
+        batch_call.emplace(search.fun, arguments.call.frame, arguments.call.names, jump);
+        batched.emplace(*batch_call);
+    }
+    auto numbered_batch = [&](const double* x, std::size_t size) {
+        if (number) ++*number;
+        return (*batched)(x, size);
+    };
+    ObjectiveStack stack(batched ? ObjectiveFn(numbered_batch) : ObjectiveFn(numbered), settings,
+                         nullptr, nullptr, jump, end);
     const ObjectiveFn objective = stack.top();
     if (is_points_job(job)) {
         std::vector<std::vector<double>> points;
@@ -71,6 +87,7 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
             run.malformed = true;
             return;
         }
+        if (batched) batched->prefetch(points, n);
         for (const std::vector<double>& x : points)
             if (!std::isfinite(objective(x.data(), n))) break;
     } else {
@@ -82,7 +99,7 @@ void run_job(SEXP job, const WorkerArguments& arguments, const Config& config, H
         run.evolved.emplace(evolve_complex(task, objective, config, search.lower, search.upper));
     }
     run.values = stack.raw_values();
-    run.unusable = Held(call.unusable_value());
+    run.unusable = Held(batch_call ? batch_call->unusable_value() : call.unusable_value());
 }
 
 WorkOutcome worker_work(SEXP job, SEXP arguments) {
@@ -94,10 +111,12 @@ WorkOutcome worker_work(SEXP job, SEXP arguments) {
                                  search.minimize.upper);
     if (!config) return Failure{config.error().message()};
 
+    auto batch = decode_logical(NamedList(arguments).get_or_null("batch"));
+    const bool batched = batch && batch.value();
     HeldJump jump;
     WorkerRun run;
-    Held condition =
-        run_catching_conditions(jump, [&] { run_job(job, search, config.value(), jump, run); });
+    Held condition = run_catching_conditions(
+        jump, [&] { run_job(job, search, batched, config.value(), jump, run); });
     if (run.malformed) return Failure{"plexor: a worker received a malformed job"};
     if (run.evolved)
         return encode_task_answer(*run.evolved, run.values, condition.get(), run.unusable.get());

@@ -75,13 +75,57 @@ TEST(Polish, StaysWithinTheBoundsWhenTheMinimumLiesOutside) {
     const std::vector<double> start = {1.0, 1.5};
     auto polished = plexor::polish(ObjectiveFn(bowl), lower, upper, start, 4.0 + 2.0 * 12.25, 500);
     ASSERT_TRUE(polished.ok());
+    // Every coordinate is the start's (on the bound: its value was finite)
+    // or strictly inside.
     for (const std::vector<double>& x : bowl.calls) {
-        for (std::size_t k = 0; k < x.size(); ++k) {
-            EXPECT_GE(x[k], lower[k]);
-            EXPECT_LE(x[k], upper[k]);
-        }
+        for (std::size_t k = 0; k < x.size(); ++k)
+            EXPECT_TRUE(x[k] == start[k] || (lower[k] < x[k] && x[k] < upper[k])) << x[k];
     }
-    EXPECT_EQ(polished.value().best_x, (std::vector<double>{1.0, 2.0}));
+    // The start's coordinate on the bound stays; the other one creeps up to
+    // the last double below its bound, halving the distance per sweep.
+    EXPECT_EQ(polished.value().best_x[0], 1.0);
+    EXPECT_EQ(polished.value().best_x[1], std::nextafter(2.0, 0.0));
+}
+
+// Steps that would reach a bound go halfway to it; a point next to a bound
+// cannot move towards it.
+TEST(Polish, StepsTowardsABoundStopHalfwayToIt) {
+    using plexor::polish_coordinate;
+    struct Case {
+        double x, step, expected;
+    };
+    const double below_one = std::nextafter(1.0, 0.0);
+    for (const Case& c : std::vector<Case>{{0.5, 0.25, 0.75},
+                                           {0.5, -0.25, 0.25},
+                                           {0.5, 0.5, 0.75},
+                                           {0.5, -0.5, 0.25},
+                                           {0.9, 0.3, 0.95},
+                                           {0.1, -3.0, 0.05},
+                                           {1.0, 0.1, 1.0},
+                                           {0.0, -0.1, 0.0},
+                                           {below_one, 0.1, below_one}})
+        EXPECT_EQ(polish_coordinate(c.x, c.step, 0.0, 1.0), c.expected) << c.x << " " << c.step;
+}
+
+// log(upper - x) is -Inf on the upper bound: the polish of a minimum next to
+// it never calls it there and ends without an error.
+TEST(Polish, NeverEvaluatesABound) {
+    const std::vector<double> lower(3, 0.0), upper(3, 1.0);
+    std::vector<std::vector<double>> calls;
+    auto barrier = [&calls](const double* x, std::size_t n) {
+        calls.emplace_back(x, x + n);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += -std::log(1.0 - x[i]) * 1e-3 + (x[i] - 0.9) * (x[i] - 0.9);
+        return sum;
+    };
+    std::vector<double> start = {0.95, 0.5, 0.7};
+    const double start_f = barrier(start.data(), start.size());
+    calls.clear();
+    auto polished = plexor::polish(ObjectiveFn(barrier), lower, upper, start, start_f, 3000);
+    ASSERT_TRUE(polished.ok());
+    EXPECT_LT(polished.value().best_f, start_f);
+    for (const std::vector<double>& x : calls)
+        for (double v : x) EXPECT_TRUE(0.0 < v && v < 1.0) << v;
 }
 
 TEST(Polish, IsDeterministic) {
@@ -111,6 +155,7 @@ TEST(Polish, ANonFiniteValueEndsItWithTheSearchesError) {
         ASSERT_FALSE(polished.ok());
         EXPECT_EQ(polished.error().kind, MinimizeErrorKind::NonFiniteObjective);
         EXPECT_TRUE(std::isnan(polished.error().lower_value));
+        EXPECT_TRUE(polished.error().in_polish);
         EXPECT_EQ(bowl.calls.size(), nan_at);
     }
 }

@@ -201,4 +201,48 @@ TEST(SearchStrategy, StagnationEndsASearchThatARestartMayFollow) {
     EXPECT_EQ(own_test.value().loops, 6u);
 }
 
+// A bowl whose values are multiples of 2^-20, so that adding 1024 to every
+// value is exact and changes no comparison between values.
+struct DyadicBowl {
+    double offset = 0.0;
+    std::vector<std::vector<double>> points;
+    double operator()(const double* x, std::size_t n) {
+        points.emplace_back(x, x + n);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) sum += (x[i] - 1.5) * (x[i] - 1.5);
+        return std::floor(sum * 1048576.0) / 1048576.0 + offset;
+    }
+};
+
+// The rule on the spread of the population's values is the same for f and
+// f + c; the rule on the value is not: with f* = 1024 it declares searches
+// stagnant that the same function with f* = 0 lets go on.
+TEST(SearchStrategy, StagnationOnTheSpreadDoesNotDependOnWhereZeroIs) {
+    SearchStrategy strategy;
+    strategy.restarts = plexor::kUnboundedRestarts;
+    strategy.stagnation = 1e-4;
+    for (auto scale : {plexor::StagnationScale::spread, plexor::StagnationScale::value}) {
+        strategy.stagnation_scale = scale;
+        DyadicBowl at_zero, shifted{1024.0, {}};
+        auto low = run(at_zero, options(6000), strategy);
+        auto high = run(shifted, options(6000), strategy);
+        ASSERT_TRUE(low.ok() && high.ok());
+        if (scale == plexor::StagnationScale::spread) {
+            EXPECT_EQ(at_zero.points, shifted.points);
+            EXPECT_EQ(low.value().restarts, high.value().restarts);
+            EXPECT_EQ(bits(low.value().outcome.best_f + 1024.0), bits(high.value().outcome.best_f));
+        } else {
+            EXPECT_NE(at_zero.points, shifted.points);
+        }
+    }
+    // A stalled best value ends a search under the spread rule too.
+    FlatFloor alone;
+    auto stagnant = plexor::stop_on_stagnation(plexor::minimize, 1e-4, plexor::kStagnationLoops,
+                                               plexor::StagnationScale::spread)(
+        plexor::ObjectiveFn(alone), lower, upper, options(4000));
+    ASSERT_TRUE(stagnant.ok());
+    EXPECT_EQ(stagnant.value().termination, Termination::stagnation);
+    EXPECT_LT(stagnant.value().evaluations, 4000u);
+}
+
 }  // namespace

@@ -211,3 +211,71 @@ test_that("the polish and stagnation options are checked", {
   expect_identical(plexor_control(polish = TRUE)$polish, "both")
   expect_identical(plexor_control(polish = FALSE)$polish, "none")
 })
+
+test_that("the polish never calls fn on a bound", {
+  # log(1 - x) is -Inf on the upper bound, and the minimum lies next to it:
+  # a step clipped onto the bound would end the run as "`fn` returned Inf".
+  barrier <- function(x) sum((x - 0.999)^2) - 1e-6 * sum(log(1 - x)) - 1e-6 * sum(log(x))
+  fit <- plexor(barrier, rep(0, 3), rep(1, 3),
+                control = plexor_control(seed = 1, max_evaluations = 3000, restarts = Inf,
+                                         polish = TRUE, keep_evaluations = TRUE))
+  points <- as.matrix(fit$evaluations[, 2:4])
+  expect_true(all(points > 0 & points < 1))
+  expect_gt(fit$polish$evaluations, 0L)
+  expect_lt(fit$value, fit$polish$value_before)
+  expect_true(all(fit$par > 0.99 & fit$par < 1))
+})
+
+test_that("a non-finite value in a polish ends the run under \"stop\" and is a rejected step under \"worst\"", {
+  control <- function(...) {
+    plexor_control(seed = 3, max_evaluations = 700, polish = "end", ...)
+  }
+  whole <- plexor(ackley, rep(-3, 4), rep(7, 4), control = control())
+  searched <- max(whole$history$evaluations)
+  bad_call <- searched + 3L
+  calls <- 0L
+  fn <- function(x) {
+    calls <<- calls + 1L
+    if (calls == bad_call) NaN else ackley(x)
+  }
+  error <- tryCatch(plexor(fn, rep(-3, 4), rep(7, 4), control = control()),
+                    plexor_error = function(e) e)
+  expect_s3_class(error, "plexor_error")
+  expect_match(conditionMessage(error), sprintf(
+    "`fn` returned NaN at evaluation %d, x = .* in a polish of the best point", bad_call))
+  expect_match(conditionMessage(error), "The run ended in the polish", fixed = TRUE)
+  # The result holds the work done: the searches' best, polished by two calls.
+  expect_identical(error$result$counts, bad_call - 1L)
+  expect_lte(error$result$value, whole$polish$value_before)
+  expect_identical(error$result$history, whole$history)
+  expect_identical(plexor_last_error()$result, error$result)
+
+  calls <- 0L
+  worst <- plexor(fn, rep(-3, 4), rep(7, 4), control = control(nonfinite = "worst"))
+  expect_identical(worst$nonfinite, 1L)
+  expect_identical(worst$counts, whole$counts)
+  expect_identical(worst$polish$value_before, whole$polish$value_before)
+})
+
+test_that("the stagnation rule on the spread of the values does not depend on where zero is", {
+  # Values are multiples of 2^-20, so adding 1024 is exact.
+  bowl <- function(x) floor(sum((x - 1.5)^2) * 2^20) / 2^20
+  shifted <- function(x) bowl(x) + 1024
+  control <- function(scale) {
+    plexor_control(seed = 5, max_evaluations = 4000, restarts = Inf, polish = TRUE,
+                   stagnation_scale = scale, keep_evaluations = TRUE)
+  }
+  low <- plexor(bowl, rep(-3, 3), rep(7, 3), control = control("spread"))
+  high <- plexor(shifted, rep(-3, 3), rep(7, 3), control = control("spread"))
+  expect_identical(high$evaluations[, 1:4], low$evaluations[, 1:4])
+  expect_identical(high$restarts, low$restarts)
+  expect_identical(high$value, low$value + 1024)
+  expect_gte(low$restarts, 1L)
+  # Measured against the value, the same searches end at other places.
+  by_value <- plexor(shifted, rep(-3, 3), rep(7, 3), control = control("value"))
+  expect_false(identical(by_value$evaluations[, 1:4], high$evaluations[, 1:4]))
+
+  expect_identical(plexor_control()$stagnation_scale, "value")
+  expect_error(plexor_control(stagnation_scale = "range"),
+               "`stagnation_scale` must be one of \"value\", \"spread\"")
+})

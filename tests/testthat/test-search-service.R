@@ -6,7 +6,10 @@ test_that("the search service registers plexor()'s routines and nothing else", {
   calls <- routines$.Call
   # One search routine for every search, with one argument list.
   expect_identical(vapply(calls[order(names(calls))], `[[`, 0L, "numParameters"),
-                   c(wrap__library_constants = 0L, wrap__parameter_space = 1L,
+                   c(wrap__ask_tell_ask = 1L, wrap__ask_tell_close = 1L,
+                     wrap__ask_tell_open = 1L, wrap__ask_tell_replay = 3L,
+                     wrap__ask_tell_tell = 2L,
+                     wrap__library_constants = 0L, wrap__parameter_space = 1L,
                      wrap__plexor_evaluate = 2L, wrap__plexor_hessian = 2L,
                      wrap__plexor_search = 1L, wrap__plexor_worker = 2L,
                      wrap__read_evaluation_log = 1L, wrap__resolve_counts = 1L))

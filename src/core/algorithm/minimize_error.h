@@ -47,6 +47,9 @@ struct MinimizeError {
     // before the stopping one; 0 polishes when it came elsewhere.
     std::size_t polishes_begun = 0;
     std::size_t polish_evaluations = 0;
+    // NonFiniteObjective: the value came in a polish (polish.h), after the
+    // searches whose records `history` holds.
+    bool in_polish = false;
 
     static MinimizeError empty_bounds();
     static MinimizeError bounds_length_mismatch(std::size_t lower_length, std::size_t upper_length);

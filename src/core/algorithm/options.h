@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "core/algorithm/result.h"
 
 namespace plexor {
+
+struct Point;
+
+// A driver's own end-of-loop test, asked after the search's own tests held
+// none: the search's records so far (record 0 the initial population) and
+// its population, sorted. True ends the search as stagnant.
+using LoopStop = std::function<bool(const std::vector<LoopRecord>& history,
+                                    const std::vector<Point>& population)>;
 
 struct SearchOptions {
     std::int32_t max_evaluations = 0;
@@ -25,6 +34,8 @@ struct SearchOptions {
     bool include_initial = false;
     std::optional<std::vector<double>> initial_point;
     double parameter_epsilon = 0.0;
+    // None in the search of the Parts; a driver's addition (stagnation.h).
+    LoopStop loop_stop;
 };
 
 // Every field is set and checked; the rest of the core relies on it.

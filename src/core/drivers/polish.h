@@ -7,13 +7,18 @@
 // bounds' width, along one coordinate at a time, move such a point into the
 // next cell; halving them reaches the bottom of its basin.
 //
-// Each sweep tries every coordinate in turn, a step up and then a step down
-// (clipped into the bounds; a clipped step that does not move is skipped),
+// Each sweep tries every coordinate in turn, a step up and then a step down,
 // and moves to the first point that is better, going on with the next
-// coordinate from there. After a sweep without a move, every step halves.
-// The polish stops when the budget is spent or the steps fall to
+// coordinate from there. The search's own points land on a bound only by
+// the chance of a draw; the polish stays strictly inside the bounds: a step that would reach a bound or pass it
+// goes halfway to the bound instead, and one that cannot move that way (the
+// point is on the bound, or next to it) is skipped. An objective that is
+// undefined on a bound (the log of upper - x) is never called there, and a
+// minimum on a bound is still approached, halving the distance per sweep.
+//
+// After a sweep without a move, every step halves. The polish stops when the budget is spent or the steps fall to
 // kPolishTolerance of the width. It draws nothing at random and uses only
-// clipped sums and rounded products, so its evaluations are the same bit for
+// sums and rounded products, so its evaluations are the same bit for
 // bit on every build.
 //
 // bench/quality.R measured it against a bounded Nelder-Mead simplex (edges
@@ -42,10 +47,17 @@ struct PolishOutcome {
     std::size_t evaluations = 0;  // at most the budget
 };
 
+// The coordinate `x` moved by `step`, strictly inside (lower, upper): the
+// step itself, or halfway to the bound it would reach; `x` itself when
+// neither is strictly inside.
+double polish_coordinate(double x, double step, double lower, double upper) noexcept;
+
 // Polishes `start`, whose value `start_f` is known (it is not evaluated
 // again), with at most `max_evaluations` calls of `objective`. A non-finite
-// value ends the polish with a NonFiniteObjective error (its history empty),
-// as it ends a search.
+// value ends the polish with a NonFiniteObjective error (its history empty,
+// in_polish set), as it ends a search: the caller asked for non-finite
+// values to stop the run (a caller that counts them as the worst value
+// gives the polish that value instead, and the step is not taken).
 Result<PolishOutcome, MinimizeError> polish(ObjectiveFn objective, const std::vector<double>& lower,
                                             const std::vector<double>& upper,
                                             const std::vector<double>& start, double start_f,

@@ -12,7 +12,7 @@ namespace plexor {
 
 SearchSteps::SearchSteps(const std::vector<double>& lower, const std::vector<double>& upper,
                          const SearchOptions& options, EvolutionFactory make_evolution)
-    : lower_(lower), upper_(upper), make_evolution_(make_evolution) {
+    : lower_(lower), upper_(upper), make_evolution_(make_evolution), loop_stop_(options.loop_stop) {
     Result<Config, MinimizeError> resolved = resolve_config(options, lower, upper);
     if (!resolved) {
         fail(std::move(resolved).error());
@@ -119,6 +119,10 @@ void SearchSteps::end_loop() {
     if (std::optional<Termination> stop = end_of_loop_termination(
             population_, best_by_loop_, evaluations_, next_stats_.geometric_range, config)) {
         complete(*stop);
+        return;
+    }
+    if (loop_stop_ && loop_stop_(history_, population_)) {
+        complete(Termination::stagnation);
         return;
     }
     std::swap(stats_, next_stats_);

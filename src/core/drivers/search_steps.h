@@ -81,6 +81,7 @@ private:
     std::optional<PortableRandom> random_;
     std::unique_ptr<LoopEvolution> evolution_;
     EvolutionFactory make_evolution_;
+    LoopStop loop_stop_;
 
     SearchRequest request_;
     std::vector<std::vector<double>> drawn_;  // the initial points, until evaluated

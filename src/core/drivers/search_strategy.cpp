@@ -99,7 +99,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
     SearchDriver restartable;
     if (strategy.restarts > 0 && strategy.stagnation > 0.0)
         restartable =
-            stop_on_stagnation(each_search, strategy.stagnation, strategy.stagnation_loops);
+            stop_on_stagnation(each_search, strategy.stagnation, strategy.stagnation_loops,
+                               strategy.stagnation_scale);
 
     Result<RestartOutcome, MinimizeError> run = minimize_with_restarts(
         objective, lower, upper, searched, strategy.restarts, each_search, observer, restartable);

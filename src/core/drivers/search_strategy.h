@@ -18,6 +18,7 @@
 #include "core/algorithm/options.h"
 #include "core/algorithm/outcome.h"
 #include "core/drivers/restart_search.h"
+#include "core/drivers/stagnation.h"
 #include "core/algorithm/result.h"
 
 namespace plexor {
@@ -37,6 +38,7 @@ struct SearchStrategy {
     std::size_t restarts = 0;  // kUnboundedRestarts: until the budget is spent
     double stagnation = 0.0;   // the relative tolerance; 0: no stagnation rule
     std::size_t stagnation_loops = 9;  // its window, 1 to 9 (stagnation.h)
+    StagnationScale stagnation_scale = StagnationScale::value;
     PolishWhen polish = PolishWhen::none;
     std::size_t polish_evaluations = 0;  // per polish; 0: the default above
 

@@ -1,0 +1,53 @@
+// The meeting point of an ask-and-tell session's two threads. The search runs
+// on a thread of its own, core code only, and whenever it needs values it
+// leaves the points here and waits; R's thread reads them (the ask), and
+// hands the values back (the tell), and the search goes on. Nothing of R is
+// touched off R's thread, and the search sees exactly the values told, in its
+// own order, so its outcome is the one of a search that called fn.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/objective/batched_source.h"
+
+namespace plexor {
+
+class AskTellChannel final : public BatchFetcher {
+public:
+    // The search's side: waits for the values of the points, or gets NaN
+    // once the session is closed.
+    void fetch(const double* const* points, std::size_t count, std::size_t n,
+               double* values) override;
+    // The search's side: it has ended (with `fault` when it could not run).
+    void finish(std::string fault = std::string());
+
+    // R's side: waits until the search asks for values or has ended.
+    void wait_for_search();
+    bool finished() const;
+    std::string fault() const;
+    // The points asked for, row after row (n values each), while not finished.
+    std::size_t asked() const;
+    const std::vector<double>& points() const { return points_; }
+    // Answers the points asked for, one value each, in their order.
+    void answer(const double* values, std::size_t count);
+    // Makes every later fetch give NaN at once, so the search ends.
+    void close();
+    bool closing() const;
+
+private:
+    enum class State { running, asking, answered, finished };
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_ = State::running;
+    bool closing_ = false;
+    std::vector<double> points_;
+    std::size_t count_ = 0;
+    std::vector<double> values_;
+    std::string fault_;
+};
+
+}  // namespace plexor

@@ -1,0 +1,94 @@
+# A batch objective: fn takes a matrix of points, one row each, and gives a
+# value per row; the search's outcome is the one-point fn's.
+
+batch_rosenbrock <- function(x) 100 * (x[, 2] - x[, 1]^2)^2 + (1 - x[, 1])^2
+point_rosenbrock <- function(x) 100 * (x[2] - x[1]^2)^2 + (1 - x[1])^2
+
+# The result of a batch search as the one-point search's would read.
+as_one_point <- function(result) {
+  result$call <- NULL
+  result$control$batch <- FALSE
+  result
+}
+
+test_that("a batch fn gives the one-point fn's result, and gets the initial population in one call", {
+  rows <- integer()
+  columns <- NULL
+  batch_fn <- function(x) {
+    rows[length(rows) + 1L] <<- nrow(x)
+    columns <<- colnames(x)
+    batch_rosenbrock(x)
+  }
+  cases <- list(
+    defaults = plexor_control(seed = 3),
+    restarts_polish = plexor_control(seed = 4, max_evaluations = 3000, restarts = 2,
+                                     polish = TRUE, keep_evaluations = TRUE),
+    independent_worst = plexor_control(seed = 5, parallel = TRUE, nonfinite = "worst",
+                                       fnscale = -1, max_evaluations = 1500))
+  for (name in names(cases)) {
+    control <- cases[[name]]
+    sign <- control$fnscale
+    one <- plexor(function(x) sign * point_rosenbrock(x), c(a = -2, b = -2), c(2, 2),
+                  control = control)
+    rows <- integer()
+    control$batch <- TRUE
+    batch <- plexor(function(x) sign * batch_fn(x), c(a = -2, b = -2), c(2, 2),
+                    control = control)
+    expect_identical(as_one_point(batch), as_one_point(one), label = name)
+    expect_identical(rows[[1L]], 25L)
+    expect_identical(sum(rows), batch$counts)
+    expect_identical(columns, c("a", "b"))
+  }
+})
+
+test_that("a batch fn's wrong answer ends the search with the work kept and a message that says so", {
+  cases <- list(
+    list(fn = function(x) rep(1, nrow(x) - 1L), text = "one number for each row of its matrix, but returned a numeric vector of length 24"),
+    list(fn = function(x) ifelse(x[, 1] > 0, NA, 1), text = "`fn` returned NA at evaluation"))
+  for (case in cases) {
+    failure <- tryCatch(plexor(case$fn, c(-1, -1), c(1, 1),
+                               control = plexor_control(seed = 1, batch = TRUE)),
+                        plexor_error = function(e) e)
+    expect_s3_class(failure, "plexor_error")
+    expect_match(conditionMessage(failure), case$text, fixed = TRUE)
+    expect_s3_class(failure$result, "plexor")
+  }
+})
+
+test_that("a resumed batch search calls fn only for the points its log does not hold", {
+  log <- tempfile(fileext = ".csv")
+  control <- plexor_control(seed = 6, max_evaluations = 400, log = log, batch = TRUE)
+  failing <- TRUE
+  rows <- integer()
+  fn <- function(x) {
+    rows[length(rows) + 1L] <<- nrow(x)
+    if (failing && length(rows) == 2L) stop("the cluster went down")
+    batch_rosenbrock(x)
+  }
+  # The first batch (the 25 points of the population) is logged; the second
+  # call fails.
+  expect_error(plexor(fn, c(-2, -2), c(2, 2), control = control), "the cluster went down")
+  failing <- FALSE
+  rows <- integer()
+  control$resume <- "force"  # fn differs only by `failing`
+  resumed <- plexor(fn, c(-2, -2), c(2, 2), control = control)
+  whole <- plexor(point_rosenbrock, c(-2, -2), c(2, 2),
+                  control = plexor_control(seed = 6, max_evaluations = 400))
+  expect_identical(resumed$par, whole$par)
+  expect_identical(resumed$counts, whole$counts)
+  # The check of the log calls fn at a few logged points, one at a time; the
+  # search asks for no logged point again.
+  expect_true(all(rows == 1L))
+})
+
+test_that("on a cluster a batch fn evaluates each worker's chunk of the population in one call", {
+  cluster <- new_cluster(2)
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  batch_bumpy <- function(x, centre, width) {
+    stopifnot(is.matrix(x))
+    rowSums((x - centre)^2) + 0.2 * rowSums(cos(width * x))
+  }
+  here <- search_with(NULL)
+  batched <- search_with(cluster, fn = batch_bumpy, batch = TRUE)
+  expect_identical(as_one_point(batched), outcome(here))
+})
