@@ -13,7 +13,7 @@ stage() {
     rm -rf "$1"
     mkdir -p "$1"
     tar -C "$root" --exclude='*.o' --exclude='*.so' -cf - \
-        DESCRIPTION NAMESPACE R src man tests/testthat | tar -C "$1" -xf -
+        DESCRIPTION NAMESPACE R src man inst tests/testthat | tar -C "$1" -xf -
 }
 
 stage "$deep/source-plain"
