@@ -215,17 +215,23 @@ answer_ask <- function(session) {
 keep_answered <- function(session, points, values) {
     used <- session$answered
     need <- used + length(values)
-    if (need > length(session$values)) {
-        size <- max(need, 2L * length(session$values), 64L)
+    # Taken out of the session while changed: `session$points[rows, ] <- `
+    # would copy the whole matrix at every tell.
+    kept_points <- session$points
+    kept_values <- session$values
+    session$points <- session$values <- NULL
+    if (need > length(kept_values)) {
+        size <- max(need, 2L * length(kept_values), 64L)
         grown <- matrix(0, size, ncol(points))
-        grown[seq_len(used), ] <- session$points[seq_len(used), , drop = FALSE]
-        session$points <- grown
-        session$values <- c(session$values[seq_len(used)],
-                            numeric(size - used))
+        grown[seq_len(used), ] <- kept_points[seq_len(used), , drop = FALSE]
+        kept_points <- grown
+        kept_values <- c(kept_values[seq_len(used)], numeric(size - used))
     }
     rows <- used + seq_along(values)
-    session$points[rows, ] <- points
-    session$values[rows] <- values
+    kept_points[rows, ] <- points
+    kept_values[rows] <- values
+    session$points <- kept_points
+    session$values <- kept_values
 }
 
 check_session <- function(session) {
@@ -262,10 +268,16 @@ reopen_session <- function(session) {
     invisible(session)
 }
 
-# serialize() keeps no external pointer's address, so a null one comes back
-# identical to itself.
+# serialize() keeps no external pointer's address: what it reads back is
+# the null pointer, made once.
+pointer_cache <- new.env(parent = emptyenv())
 is_null_pointer <- function(pointer) {
-    identical(pointer, unserialize(serialize(pointer, NULL)))
+    null <- pointer_cache$null
+    if (is.null(null)) {
+        null <- unserialize(serialize(pointer, NULL))
+        pointer_cache$null <- null
+    }
+    identical(pointer, null)
 }
 
 plexor_session_finished <- function(session) {
