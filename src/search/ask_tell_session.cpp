@@ -123,7 +123,8 @@ void AskTellSession::run() noexcept {
                             [this](const TaskEvaluation& at, double f) {
                                 order_.push_back(by_task_[at.complex][at.index]);
                                 return f;
-                            });
+                            },
+                            workspaces_);
                     });
             return minimize_batched(fn, source_, lower, upper, options);
         };

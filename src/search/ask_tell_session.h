@@ -69,6 +69,7 @@ private:
     std::vector<std::size_t> order_;     // of the points asked, as taken
     std::vector<std::vector<std::size_t>> by_task_;  // a loop's points asked, by complex
     std::vector<const double*> round_points_;
+    TaskWorkspaces workspaces_;
     long owner_;  // the process that opened the session
     std::thread search_;
 };

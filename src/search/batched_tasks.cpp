@@ -18,7 +18,8 @@ TaskResults BatchedTasks::run(const std::vector<ComplexTask>& tasks, const Confi
         first == 0 ? tasks : left, config, lower, upper,
         [this](const std::vector<TaskEvaluation>& round, std::size_t n,
                std::vector<double>& values) { return fetch(round, n, values); },
-        [this](const TaskEvaluation& evaluation, double) { return in_search_order(evaluation); });
+        [this](const TaskEvaluation& evaluation, double) { return in_search_order(evaluation); },
+        workspaces_);
     if (!ran || first == 0) return ran;
     for (ComplexTaskResult& result : ran.value()) replayed.push_back(std::move(result));
     return replayed;

@@ -41,6 +41,7 @@ private:
     const StackSettings& settings_;
     StopFlag& stop_;
     std::size_t n_ = 0;  // the search's parameters
+    TaskWorkspaces workspaces_;
     std::vector<double> model_;            // a round's points on the model's scale
     std::vector<const double*> points_;
     std::vector<double> raw_;              // fn's values of a round

@@ -129,6 +129,7 @@ TEST(BatchedSearch, TasksSideBySideFetchOnePointPerComplexAndKeepTheSearchsOrder
         fetcher.failure_above = failure_above;
         BatchedSource source(fetcher);
         std::vector<double> in_order;
+        plexor::TaskWorkspaces workspaces;
         const SearchOptions opts = options(1500, 4);
         auto expected = plexor::as_minimize_result(
             plexor::minimize_independent(ObjectiveFn(one), lower, upper, opts));
@@ -147,7 +148,8 @@ TEST(BatchedSearch, TasksSideBySideFetchOnePointPerComplexAndKeepTheSearchsOrder
                     [&](const plexor::TaskEvaluation& at, double f) {
                         in_order.insert(in_order.end(), at.x, at.x + 3);
                         return f;
-                    });
+                    },
+                    workspaces);
             });
         ASSERT_EQ(side_by_side.ok(), expected.ok());
         ASSERT_GT(fetcher.sizes.size(), 2u);

@@ -10,22 +10,29 @@
 
 namespace plexor {
 
+std::vector<CceWorkspace>& TaskWorkspaces::prepare(std::size_t count, std::size_t n,
+                                                   std::size_t q) {
+    if (n != n_ || q != q_) {
+        each_.clear();
+        n_ = n;
+        q_ = q;
+    }
+    while (each_.size() < count) each_.emplace_back(n, q);
+    return each_;
+}
+
 TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const Config& config,
                                    const std::vector<double>& lower,
                                    const std::vector<double>& upper, const RoundFetch& fetch,
-                                   const InSearchOrder& in_order) {
+                                   const InSearchOrder& in_order, TaskWorkspaces& workspaces) {
     const std::size_t n = lower.size();
     const std::size_t count = tasks.size();
     // Each task steps with a workspace of its own, since their steps interleave.
-    std::vector<CceWorkspace> workspaces;
-    workspaces.reserve(count);
+    std::vector<CceWorkspace>& each = workspaces.prepare(count, n, config.points_per_complex);
     std::vector<std::unique_ptr<ComplexTaskSteps>> steps;
     steps.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        workspaces.emplace_back(n, config.points_per_complex);
-        steps.push_back(
-            std::make_unique<ComplexTaskSteps>(tasks[k], config, lower, upper, workspaces[k]));
-    }
+    for (std::size_t k = 0; k < count; ++k)
+        steps.push_back(std::make_unique<ComplexTaskSteps>(tasks[k], config, lower, upper, each[k]));
     std::vector<ComplexTaskResult> results;
     results.reserve(count);
     std::size_t front = 0;     // the first task not yet handed back whole

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/algorithm/cce.h"
 #include "core/algorithm/options.h"
 #include "core/drivers/complex_task.h"
 #include "core/drivers/independent_search.h"
@@ -35,12 +36,25 @@ using RoundFetch = std::function<bool(const std::vector<TaskEvaluation>& round, 
 // ends the search at this evaluation.
 using InSearchOrder = std::function<double(const TaskEvaluation& evaluation, double f)>;
 
+// The tasks' step workspaces, one per complex, kept from loop to loop: a
+// workspace's table of positions is costly to build.
+class TaskWorkspaces {
+public:
+    // `count` workspaces for n parameters and complexes of q points.
+    std::vector<CceWorkspace>& prepare(std::size_t count, std::size_t n, std::size_t q);
+
+private:
+    std::size_t n_ = 0;
+    std::size_t q_ = 0;
+    std::vector<CceWorkspace> each_;
+};
+
 // Results in complex order, as run_tasks_in_process gives them for the same
 // values: up to the first failed task, whose later neighbours are not run
 // on past its failure.
 TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const Config& config,
                                    const std::vector<double>& lower,
                                    const std::vector<double>& upper, const RoundFetch& fetch,
-                                   const InSearchOrder& in_order);
+                                   const InSearchOrder& in_order, TaskWorkspaces& workspaces);
 
 }  // namespace plexor
