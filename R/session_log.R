@@ -41,9 +41,9 @@ format_exact <- function(x) {
 }
 
 append_session_rows <- function(path, id, points, values) {
-    cells <- matrix(format_exact(points), nrow = nrow(points))
-    rows <- paste(id, apply(cells, 1L, paste, collapse = ","),
-                  format_exact(values), sep = ",")
+    # Column by column: paste() then joins the rows at once.
+    columns <- lapply(seq_len(ncol(points)), function(j) format_exact(points[, j]))
+    rows <- do.call(paste, c(list(id), columns, list(format_exact(values)), sep = ","))
     connection <- file(path, open = "a")
     on.exit(close(connection))
     writeLines(rows, connection)

@@ -17,7 +17,9 @@ std::vector<CceWorkspace>& TaskWorkspaces::prepare(std::size_t count, std::size_
         n_ = n;
         q_ = q;
     }
-    while (each_.size() < count) each_.emplace_back(n, q);
+    // One table of positions for all, built once.
+    if (each_.empty() && count > 0) each_.emplace_back(n, q);
+    while (each_.size() < count) each_.emplace_back(n, q, each_.front());
     return each_;
 }
 
