@@ -228,7 +228,7 @@ test_that("a session's search thread ends with the session, and a forked process
   expect_match(told, "not by a forked one", fixed = TRUE)
   # A FORK cluster's workers end (running finalizers) without waiting on it.
   cluster <- parallel::makeCluster(1L, type = "FORK")
-  expect_identical(parallel::clusterEval(cluster, 1L)[[1L]], 1L)
+  expect_identical(parallel::clusterEvalQ(cluster, 1L)[[1L]], 1L)
   parallel::stopCluster(cluster)
   expect_identical(attr(plexor_ask(session), "id"), 1:25)
   rm(sessions, session)
