@@ -73,6 +73,10 @@ refuse_session_control <- function(control) {
              "`cluster`: send the asked points to your workers yourself",
              call. = FALSE)
     }
+    if (!is.null(control$searches) && !identical(as.numeric(control$searches), 1)) {
+        stop("a session runs one search: several `searches` are not driven ",
+             "through ask and tell yet", call. = FALSE)
+    }
     if (isTRUE(control$batch)) {
         stop("`batch = TRUE` is for plexor(), whose fn then takes a matrix; ",
              "a session asks for its points in batches already", call. = FALSE)
@@ -211,17 +215,23 @@ answer_ask <- function(session) {
 keep_answered <- function(session, points, values) {
     used <- session$answered
     need <- used + length(values)
-    if (need > length(session$values)) {
-        size <- max(need, 2L * length(session$values), 64L)
+    # Taken out of the session while changed: `session$points[rows, ] <- `
+    # would copy the whole matrix at every tell.
+    kept_points <- session$points
+    kept_values <- session$values
+    session$points <- session$values <- NULL
+    if (need > length(kept_values)) {
+        size <- max(need, 2L * length(kept_values), 64L)
         grown <- matrix(0, size, ncol(points))
-        grown[seq_len(used), ] <- session$points[seq_len(used), , drop = FALSE]
-        session$points <- grown
-        session$values <- c(session$values[seq_len(used)],
-                            numeric(size - used))
+        grown[seq_len(used), ] <- kept_points[seq_len(used), , drop = FALSE]
+        kept_points <- grown
+        kept_values <- c(kept_values[seq_len(used)], numeric(size - used))
     }
     rows <- used + seq_along(values)
-    session$points[rows, ] <- points
-    session$values[rows] <- values
+    kept_points[rows, ] <- points
+    kept_values[rows] <- values
+    session$points <- kept_points
+    session$values <- kept_values
 }
 
 check_session <- function(session) {
@@ -229,6 +239,45 @@ check_session <- function(session) {
         stop(sprintf("`session` must be made by plexor_session(), not %s",
                      describe_value(session)), call. = FALSE)
     }
+    if (is_null_pointer(session$pointer)) {
+        reopen_session(session)
+    }
+}
+
+# A session's search lives in this process's memory only; a session saved
+# with saveRDS() (or kept by a process that has ended) and read back holds a
+# null pointer. With a log it is re-opened from the log, in place; without
+# one, its values are gone with the process that held them.
+reopen_session <- function(session) {
+    log <- session$log
+    if (is.null(log) || !file.exists(log)) {
+        stop(paste0("this plexor session was saved and read back, or its R process ",
+                    "has ended: its search lives only in the memory of the process ",
+                    "that opened it. A session opened with `log` is re-opened from ",
+                    "its log; this one has none, so open a new one"),
+             call. = FALSE)
+    }
+    bounds <- session$bounds
+    lower <- stats::setNames(bounds$lower, bounds$names)
+    control <- utils::modifyList(unclass(session$control), list(seed = session$seed))
+    fresh <- plexor_session(lower, bounds$upper, x0 = bounds$x0,
+                            control = do.call(plexor_control, control), log = log)
+    for (field in setdiff(ls(fresh, all.names = TRUE), "call")) {
+        assign(field, get(field, envir = fresh), envir = session)
+    }
+    invisible(session)
+}
+
+# serialize() keeps no external pointer's address: what it reads back is
+# the null pointer, made once.
+pointer_cache <- new.env(parent = emptyenv())
+is_null_pointer <- function(pointer) {
+    null <- pointer_cache$null
+    if (is.null(null)) {
+        null <- unserialize(serialize(pointer, NULL))
+        pointer_cache$null <- null
+    }
+    identical(pointer, null)
 }
 
 plexor_session_finished <- function(session) {
@@ -246,9 +295,12 @@ plexor_session_result <- function(session) {
                      count_of(session$answered, "value")), call. = FALSE)
     }
     bounds <- session$bounds
-    used <- session$answered
-    points <- session$points
-    values <- session$values
+    # The search takes the points of an ask of several complexes' tasks
+    # complex after complex, as plexor() evaluates them.
+    order <- .Call(wrap__ask_tell_order$address, session$pointer)
+    used <- length(order)
+    points <- session$points[order, , drop = FALSE]
+    values <- session$values[order]
     k <- 0L
     told <- function(x) {
         k <<- k + 1L

@@ -41,9 +41,9 @@ format_exact <- function(x) {
 }
 
 append_session_rows <- function(path, id, points, values) {
-    cells <- matrix(format_exact(points), nrow = nrow(points))
-    rows <- paste(id, apply(cells, 1L, paste, collapse = ","),
-                  format_exact(values), sep = ",")
+    # Column by column: paste() then joins the rows at once.
+    columns <- lapply(seq_len(ncol(points)), function(j) format_exact(points[, j]))
+    rows <- do.call(paste, c(list(id), columns, list(format_exact(values)), sep = ","))
     connection <- file(path, open = "a")
     on.exit(close(connection))
     writeLines(rows, connection)
@@ -63,8 +63,15 @@ read_session_log <- function(path, n) {
     }
     settings <- parse_log_comments(comments)
     body <- text[!startsWith(text, "#")][-1L]
+    header_lines <- length(text) - length(body)
     if (torn && length(body) > 0L) {
         body <- body[-length(body)]
+    }
+    numbers <- scan_session_rows(path, header_lines, length(body), n)
+    if (!is.null(numbers)) {
+        return(list(settings = settings, id = numbers[, 1L],
+                    points = numbers[, 1L + seq_len(n), drop = FALSE],
+                    values = numbers[, n + 2L]))
     }
     fields <- strsplit(body, ",", fixed = TRUE)
     bad <- which(lengths(fields) != n + 2L)
@@ -85,6 +92,26 @@ read_session_log <- function(path, n) {
     list(settings = settings, id = numbers[, 1L],
          points = numbers[, 1L + seq_len(n), drop = FALSE],
          values = numbers[, n + 2L])
+}
+
+# The rows as a matrix, read by scan() from the file (fast for a long log),
+# or NULL for rows that are not all of n + 2 numbers, the points' never NA:
+# read_session_log() then finds the line at fault and names it.
+scan_session_rows <- function(path, skip, rows, n) {
+    if (rows == 0L) return(matrix(0, 0L, n + 2L))
+    fields <- tryCatch(
+        utils::count.fields(path, sep = ",", quote = "", skip = skip, comment.char = "",
+                            blank.lines.skip = FALSE),
+        error = function(e) NULL)
+    if (length(fields) < rows || any(fields[seq_len(rows)] != n + 2L)) return(NULL)
+    numbers <- tryCatch(
+        scan(path, what = double(), sep = ",", skip = skip, nlines = rows,
+             na.strings = "NA", quiet = TRUE, blank.lines.skip = FALSE),
+        error = function(e) NULL)
+    if (is.null(numbers) || length(numbers) != rows * (n + 2L)) return(NULL)
+    numbers <- matrix(numbers, ncol = n + 2L, byrow = TRUE)
+    if (anyNA(numbers[, -(n + 2L)])) return(NULL)
+    numbers
 }
 
 ends_with_newline <- function(path, bytes) {

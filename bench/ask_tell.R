@@ -25,11 +25,15 @@ drive <- function(budget, log = NULL) {
   session
 }
 
+# Elapsed time, and this process's CPU time (user and system; the session's
+# search thread included), which other processes on a loaded machine do not
+# inflate.
 seconds <- function(expr) {
   gc()
-  start <- proc.time()[["elapsed"]]
+  start <- proc.time()
   force(expr)
-  proc.time()[["elapsed"]] - start
+  used <- proc.time() - start
+  c(elapsed = used[["elapsed"]], cpu = used[["user.self"]] + used[["sys.self"]])
 }
 
 with_plexor <- seconds(plexor(f, rep(-5, n), rep(5, n), control = control(evaluations)))
@@ -37,9 +41,11 @@ in_memory <- seconds(session <- drive(evaluations))
 result <- seconds(plexor_session_result(session))
 log <- tempfile(fileext = ".csv")
 with_log <- seconds(drive(evaluations, log))
+times <- rbind(with_plexor, in_memory, with_log, result)
 cost <- data.frame(
   way = c("plexor(fn)", "session, no log", "session, with log", "plexor_session_result()"),
-  us_per_evaluation = round(c(with_plexor, in_memory, with_log, result) / evaluations * 1e6, 1))
+  us_per_evaluation = round(times[, "elapsed"] / evaluations * 1e6, 1),
+  cpu_us_per_evaluation = round(times[, "cpu"] / evaluations * 1e6, 1))
 cat(sprintf("Per evaluation, %d evaluations of sum(x * x), n = %d\n\n", evaluations, n))
 print(cost, row.names = FALSE)
 
@@ -57,5 +63,6 @@ reopen <- seconds(reopened <- plexor_session(rep(-5, n), rep(5, n), control = co
                                              log = big_log))
 stopifnot(plexor_session_finished(reopened))
 cat(sprintf(paste0("\nA log of %d evaluations (%.1f MB): driven and written in %.1f s; ",
-                   "re-opened in %.2f s (%.1f us per evaluation)\n"),
-            logged, file.size(big_log) / 1e6, write_seconds, reopen, reopen / logged * 1e6))
+                   "re-opened in %.2f s elapsed, %.2f s CPU (%.1f us per evaluation)\n"),
+            logged, file.size(big_log) / 1e6, write_seconds[["elapsed"]], reopen[["elapsed"]],
+            reopen[["cpu"]], reopen[["cpu"]] / logged * 1e6))

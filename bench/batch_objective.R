@@ -1,12 +1,8 @@
 # What a batch objective (plexor_control(batch = TRUE)) costs per evaluation,
 # against the floor of bench/plexor_cost.R (the one-point fn called from C
 # with a fresh vector per call). The fn is vectorised: sum of squares of each
-# row. A batch of b points is a search's initial population of b points
-# (complexes = b / 5, points_per_complex = 5), with the budget b, so that
-# every evaluation is in it; plexor()'s fixed cost per call (argument checks,
-# the result) is taken out: it is measured as a one-point search with a
-# budget of 1, less one floor evaluation. From the package root:
-#   R_LIBS=<library> nice Rscript bench/batch_objective.R [rounds] [searches]
+# row. Times are this process's CPU time. From the package root:
+#   R_LIBS=<library> nice Rscript bench/batch_objective.R [rounds] [evaluations]
 library(plexor)
 
 arguments <- commandArgs(trailingOnly = TRUE)
@@ -27,49 +23,71 @@ floor_dll <- local({
 
 one_point <- function(x) sum(x * x)
 rows <- function(x) rowSums(x * x)
-repeats <- if (length(arguments) >= 2) as.integer(arguments[[2]]) else 200L  # searches per measure
+# This process's CPU time (user and system), so that other processes on a
+# loaded machine do not count.
+cpu <- function() sum(proc.time()[c("user.self", "sys.self")])
 
 timed <- function(expr_fn, times) {
   gc()
-  start <- proc.time()[["elapsed"]]
+  start <- cpu()
   for (i in seq_len(times)) expr_fn()
-  (proc.time()[["elapsed"]] - start) / times
+  (cpu() - start) / times
 }
 
-measure <- function(n, b) {
-  control <- function(budget, batch) {
-    plexor_control(max_evaluations = budget, complexes = b / 5, points_per_complex = 5,
-                   simplex_size = 2, seed = 1, batch = batch)
+# Within a search: the independent-complex search with `complexes` = B and
+# no reduction of the complexes, so that every call of a batch fn holds up
+# to B points (one of each complex); the same search with the one-point fn
+# makes the same evaluations and the same search work, so the difference of
+# the two searches' CPU times is the difference of the two objective paths.
+# The one-point path costs the floor per evaluation (plus the stack, which
+# both share), so the batch path's cost against the floor is
+# 1 - (one-point search - batch search) / (evaluations x floor).
+within_search <- function(n, b, evaluations) {
+  control <- function(batch) {
+    plexor_control(max_evaluations = evaluations, complexes = b, min_complexes = b,
+                   parameter_epsilon = 1e-300, seed = 1, parallel = TRUE, batch = batch)
   }
   floor_eval <- {
     calls <- 200000L
     gc()
-    start <- proc.time()[["elapsed"]]
+    start <- cpu()
     .Call(floor_dll$floor_reused_call, one_point, n, calls)
-    (proc.time()[["elapsed"]] - start) / calls
+    (cpu() - start) / calls
   }
-  fixed <- timed(function() plexor(one_point, rep(-5, n), rep(5, n), control = control(1, FALSE)),
-                 repeats) - floor_eval
-  batch <- timed(function() plexor(rows, rep(-5, n), rep(5, n), control = control(b, TRUE)),
-                 repeats)
-  one <- timed(function() plexor(one_point, rep(-5, n), rep(5, n), control = control(b, FALSE)),
-               repeats)
-  c(floor_ns = floor_eval * 1e9, batch = (batch - fixed) / b / floor_eval,
-    one_point = (one - fixed) / b / floor_eval)
+  batch <- timed(function() plexor(rows, rep(-5, n), rep(5, n), control = control(TRUE)), 3L)
+  one <- timed(function() plexor(one_point, rep(-5, n), rep(5, n), control = control(FALSE)), 3L)
+  fit <- plexor(one_point, rep(-5, n), rep(5, n), control = control(FALSE))
+  c(floor_ns = floor_eval * 1e9, batch = 1 - (one - batch) / (fit$counts * floor_eval))
 }
 
+# The mean number of rows of the batch fn's calls in the loops.
+mean_rows <- function(n, b, evaluations) {
+  sizes <- integer()
+  counting <- function(x) {
+    sizes[length(sizes) + 1L] <<- nrow(x)
+    rowSums(x * x)
+  }
+  plexor(counting, rep(-5, n), rep(5, n),
+         control = plexor_control(max_evaluations = evaluations, complexes = b,
+                                  min_complexes = b, parameter_epsilon = 1e-300, seed = 1,
+                                  parallel = TRUE, batch = TRUE))
+  mean(sizes[-1L])
+}
+
+evaluations <- if (length(arguments) >= 2) as.integer(arguments[[2]]) else 20000L
 table <- NULL
 for (n in c(2L, 10L, 30L)) {
   for (b in c(5L, 10L, 20L, 50L, 100L)) {
-    values <- replicate(rounds, measure(n, b))
-    table <- rbind(table, data.frame(n = n, batch_points = b,
+    values <- replicate(rounds, within_search(n, b, evaluations))
+    table <- rbind(table, data.frame(n = n, complexes = b,
+                                     mean_rows = round(mean_rows(n, b, evaluations), 1),
                                      floor_ns = round(median(values["floor_ns", ])),
-                                     batch_over_floor = median(values["batch", ]),
-                                     one_point_over_floor = median(values["one_point", ])))
+                                     batch_over_floor = round(median(values["batch", ]), 3)))
   }
 }
-cat(sprintf(paste0("Cost per evaluation of a search's batch of points against the floor ",
-                   "(one-point fn called from C), median of %d rounds of %d searches\n\n"),
-            rounds, repeats))
-print(format(table, digits = 3), row.names = FALSE)
+cat(sprintf(paste0("Cost per evaluation of a batch fn against the floor (one-point fn called ",
+                   "from C), within searches of %d evaluations with parallel = TRUE and ",
+                   "`complexes` points per call (mean_rows: the loops' calls' mean rows); ",
+                   "median of %d rounds, CPU time\n\n"), evaluations, rounds))
+print(table, row.names = FALSE)
 cat("\ntarget: batch_over_floor <= 0.3 where the batch holds 20 points or more\n")

@@ -162,11 +162,14 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     search's outcome is the one it has with the equivalent one-point
     \code{fn}, bit for bit. A batch holds only the points that the search
     takes at once: the whole initial population (of each search, with
-    restarts), and otherwise one point, since each evolution step needs the
-    value of the one before; with a \code{cluster}, each worker gets its
-    chunk of the initial population in one call. So a batch objective pays
-    most where the initial population is large (many complexes, restarts)
-    or where fn's fixed cost per call dominates. A resumed search calls
+    restarts); then, in the serial search, one point, since each evolution
+    step needs the value of the one before, and with \code{parallel = TRUE}
+    one point of each complex, since the complexes evolve independently;
+    with a \code{cluster}, each worker gets its chunk of the initial
+    population in one call and its complex's points one at a time. So a
+    batch objective pays most with \code{parallel = TRUE} and many
+    complexes, where the initial population is large (restarts), or where
+    fn's fixed cost per call dominates. A resumed search calls
     \code{fn} only for the points its log does not hold.}
   \item{x}{a \code{"plexor_control"} object.}
 }

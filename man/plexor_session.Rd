@@ -49,10 +49,14 @@ plexor_session_result(session)
 }
 \details{
   An ask holds every point the search can take at that step: the whole
-  initial population first (and again at each restart), then one point at
-  a time, since each evolution step needs the value of the one before (the
-  independent-complex search, \code{parallel = TRUE}, asks in the same
-  way). Each point has an id, its place in the search's order, from 1. The
+  initial population first (and again at each restart); then, in the serial
+  search, one point at a time, since each evolution step needs the value of
+  the one before; and in the independent-complex search
+  (\code{parallel = TRUE}) one point of each complex, since the complexes
+  evolve independently, so that \code{complexes} jobs run at once. Its result
+  is then the one \code{plexor()} gives with \code{parallel = TRUE}, with or
+  without a cluster. Each point has an id, its place in the order asked,
+  from 1. The
   values of an ask may be told in any number of tells and in any order; the
   search goes on once all of them are in. \code{plexor_ask()} gives the
   points still waiting, so asking again is harmless.
@@ -69,6 +73,14 @@ plexor_session_result(session)
   line is left out when the log is read); re-open the session with the same
   call and tell again what is missing. A log written with other settings,
   or rows for points that the search does not ask for, are refused.
+
+  The search runs on a thread of the R process that opened the session.
+  A session saved with \code{saveRDS()} and read back, in this process or
+  another, is re-opened from its log at its first use; one without a log
+  cannot be, and says so. A forked process (\code{parallel::mcparallel()},
+  a FORK cluster) cannot drive its parent's session: it is refused, and
+  should re-open the session from its log. A session that is no longer
+  referenced ends its thread when it is garbage collected.
 
   \code{plexor_session_result()} gives the result once the search has ended
   (\code{plexor_session_finished()}): \code{plexor()}'s own, made by

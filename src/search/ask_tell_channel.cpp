@@ -9,6 +9,7 @@ namespace plexor {
 void AskTellChannel::fetch(const double* const* points, std::size_t count, std::size_t n,
                            double* values) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (replay_.active && !closing_ && take_replayed(points, count, n, values)) return;
     if (!closing_) {
         points_.resize(count * n);
         for (std::size_t i = 0; i < count; ++i) std::copy(points[i], points[i] + n, &points_[i * n]);
@@ -63,6 +64,49 @@ void AskTellChannel::answer(const double* values, std::size_t count) {
         changed_.notify_all();
     }
     wait_for_search();
+}
+
+bool AskTellChannel::take_replayed(const double* const* points, std::size_t count,
+                                   std::size_t n, double* values) {
+    Replay& replay = replay_;
+    if (replay.used + count > replay.rows) {
+        replay.active = false;
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t column = 0; column < n; ++column) {
+            const double logged = replay.points[column * replay.rows + replay.used + i];
+            if (std::memcmp(&logged, &points[i][column], sizeof logged) != 0) {
+                replay.mismatch = replay.used + i + 1;
+                replay.active = false;
+                return false;
+            }
+        }
+    std::copy(replay.values + replay.used, replay.values + replay.used + count, values);
+    replay.used += count;
+    return true;
+}
+
+AskTellChannel::Replayed AskTellChannel::replay(const double* points, std::size_t rows,
+                                                std::size_t n, const double* values) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (state_ != State::asking) return Replayed{};
+    replay_ = Replay{points, values, rows, 0, 0, true};
+    // The ask the search waits on now, then every later one, on its thread.
+    std::vector<const double*> asked(count_);
+    for (std::size_t i = 0; i < count_; ++i) asked[i] = &points_[i * n];
+    values_.resize(count_);
+    if (!take_replayed(asked.data(), count_, n, values_.data())) {
+        const Replayed none{0, replay_.mismatch};
+        replay_ = Replay{};
+        return none;
+    }
+    state_ = State::answered;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return state_ == State::asking || state_ == State::finished; });
+    const Replayed done{replay_.used, replay_.mismatch};
+    replay_ = Replay{};
+    return done;
 }
 
 void AskTellChannel::close() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstring>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -34,12 +35,36 @@ public:
     const std::vector<double>& points() const { return points_; }
     // Answers the points asked for, one value each, in their order.
     void answer(const double* values, std::size_t count);
+    // Answers the search's asks from logged rows, in order, while whole
+    // asks are logged, on the search's own thread: `points` is a rows x n
+    // matrix (column after column), `values` its rows' values. Waits until
+    // the search asks beyond them, asks for a point that differs from its
+    // row, or ends. The rows used, and the row (from 1) that differs, or 0.
+    struct Replayed {
+        std::size_t used = 0;
+        std::size_t mismatch = 0;
+    };
+    Replayed replay(const double* points, std::size_t rows, std::size_t n, const double* values);
     // Makes every later fetch give NaN at once, so the search ends.
     void close();
     bool closing() const;
 
 private:
+    // Takes the values of the points asked from the replayed rows when they
+    // hold the whole ask; otherwise ends the replay.
+    bool take_replayed(const double* const* points, std::size_t count, std::size_t n,
+                       double* values);
+
     enum class State { running, asking, answered, finished };
+    struct Replay {
+        const double* points = nullptr;
+        const double* values = nullptr;
+        std::size_t rows = 0;
+        std::size_t used = 0;
+        std::size_t mismatch = 0;
+        bool active = false;
+    };
+    Replay replay_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::running;

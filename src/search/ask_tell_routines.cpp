@@ -3,7 +3,6 @@
 // (ask_tell_session.h). Every refusal of a caller's values (unknown points,
 // twice told, the wrong length) is made in R before the values come here;
 // these routines check only what keeps the session sound.
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -18,17 +17,23 @@ namespace plexor {
 
 namespace {
 
+// In a forked process the session's memory is a copy without its search
+// thread: it is left alone there, since ending it would wait on that thread.
 void end_session(SEXP pointer) {
     auto* session = static_cast<AskTellSession*>(R_ExternalPtrAddr(pointer));
     if (!session) return;
     R_ClearExternalPtr(pointer);
-    delete session;
+    if (session->owned_here()) delete session;
 }
 
 Result<AskTellSession*, Failure> session_of(SEXP pointer) {
     if (TYPEOF(pointer) != EXTPTRSXP) return Failure{"`session` must be a plexor session"};
     auto* session = static_cast<AskTellSession*>(R_ExternalPtrAddr(pointer));
     if (!session) return Failure{"the plexor session was closed"};
+    if (!session->owned_here())
+        return Failure{"a plexor session is driven only by the R process that opened it, not by a "
+                       "forked one (parallel::mcparallel(), a FORK cluster); re-open it there "
+                       "from its log with plexor_session()"};
     return session;
 }
 
@@ -78,8 +83,9 @@ WorkOutcome tell_work(SEXP pointer, SEXP values) {
 }
 
 // Answers the search's asks from logged rows (`points`, a rows x n matrix,
-// and their `values`) in order, as long as whole asks are logged:
-// list(rows used, the first row whose point is not the one asked for, or 0).
+// and their `values`) in order, as long as whole asks are logged, with no
+// round trip to this thread per ask: list(rows used, the first row whose
+// point is not the one asked for, or 0).
 WorkOutcome replay_work(SEXP pointer, SEXP points, SEXP values) {
     auto found = session_of(pointer);
     if (!found) return std::move(found).error();
@@ -91,32 +97,32 @@ WorkOutcome replay_work(SEXP pointer, SEXP points, SEXP values) {
         Rf_nrows(points) != Rf_xlength(values))
         return Failure{"the logged rows must be a matrix of points and their values"};
     const auto rows = static_cast<std::size_t>(Rf_xlength(values));
-    const double* logged = REAL(points);
     std::size_t used = 0;
     std::size_t mismatch = 0;
-    std::vector<double> answer;
-    while (!channel.finished() && mismatch == 0) {
-        const std::size_t asked = channel.asked();
-        if (used + asked > rows) break;
-        const std::vector<double>& wanted = channel.points();
-        for (std::size_t i = 0; i < asked && mismatch == 0; ++i)
-            for (std::size_t column = 0; column < n; ++column) {
-                const double have = logged[column * rows + used + i];
-                if (std::memcmp(&have, &wanted[i * n + column], sizeof have) != 0) {
-                    mismatch = used + i + 1;
-                    break;
-                }
-            }
-        if (mismatch != 0) break;
-        answer.assign(REAL(values) + used, REAL(values) + used + asked);
-        channel.answer(answer.data(), asked);
-        used += asked;
+    if (!channel.finished() && rows > 0) {
+        const AskTellChannel::Replayed replayed = channel.replay(REAL(points), rows, n, REAL(values));
+        used = replayed.used;
+        mismatch = replayed.mismatch;
     }
     Held result = new_vector(VECSXP, 2);
     set_list_element(result.get(), 0, new_double(static_cast<double>(used)).get());
     set_list_element(result.get(), 1, new_double(static_cast<double>(mismatch)).get());
     set_names(result.get(), {"used", "mismatch"});
     return result;
+}
+
+// Once the search has ended: the ids of the points asked (from 1, in the
+// order asked) in the order the search took them.
+WorkOutcome order_work(SEXP pointer) {
+    auto found = session_of(pointer);
+    if (!found) return std::move(found).error();
+    AskTellSession& session = *found.value();
+    if (!session.channel().finished()) return Failure{"the session's search has not ended"};
+    const std::vector<std::size_t>& order = session.search_order();
+    Held ids = new_vector(INTSXP, order.size());
+    int* out = INTEGER(ids.get());
+    for (std::size_t i = 0; i < order.size(); ++i) out[i] = static_cast<int>(order[i] + 1);
+    return ids;
 }
 
 WorkOutcome close_work(SEXP pointer) {
@@ -149,6 +155,11 @@ SEXP wrap__ask_tell_tell(SEXP session, SEXP values) {
 SEXP wrap__ask_tell_replay(SEXP session, SEXP points, SEXP values) {
     return plexor::call_gate([&] { return plexor::replay_work(session, points, values); },
                              "User function panicked: ask_tell_replay");
+}
+
+SEXP wrap__ask_tell_order(SEXP session) {
+    return plexor::call_gate([&] { return plexor::order_work(session); },
+                             "User function panicked: ask_tell_order");
 }
 
 SEXP wrap__ask_tell_close(SEXP session) {

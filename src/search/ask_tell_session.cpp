@@ -6,12 +6,24 @@
 #include <exception>
 #include <limits>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/algorithm/population.h"
 #include "core/drivers/batched_search.h"
 
 namespace plexor {
 
 namespace {
+
+long this_process() noexcept {
+#ifdef _WIN32
+    return 0;  // no fork
+#else
+    return static_cast<long>(getpid());
+#endif
+}
 
 std::size_t initial_evaluations(const DecodedArguments& minimize) {
     auto config = resolve_config(minimize.options, minimize.lower, minimize.upper);
@@ -28,16 +40,26 @@ AskTellSession::AskTellSession(const SearchArguments& arguments)
       strategy_(arguments.strategy),
       driver_(arguments.driver),
       fnscale_(arguments.search.call.fnscale),
-      source_(channel_) {
+      source_(*this),
+      owner_(this_process()) {
     if (arguments.search.call.nonfinite_worst)
         as_worst_.emplace(stop_, initial_evaluations(arguments.search.minimize));
     search_ = std::thread([this] { run(); });
     channel_.wait_for_search();
 }
 
+bool AskTellSession::owned_here() const noexcept { return owner_ == this_process(); }
+
 AskTellSession::~AskTellSession() {
     channel_.close();
     if (search_.joinable()) search_.join();
+}
+
+void AskTellSession::fetch(const double* const* points, std::size_t count, std::size_t n,
+                           double* values) {
+    for (std::size_t i = 0; i < count; ++i) order_.push_back(asked_ + i);
+    asked_ += count;
+    channel_.fetch(points, count, n, values);
 }
 
 double AskTellSession::value(const double* x, std::size_t n) {
@@ -48,9 +70,37 @@ double AskTellSession::value(const double* x, std::size_t n) {
         stop_.requested = true;
         return stop;
     }
+    return as_seen(raw);
+}
+
+double AskTellSession::as_seen(double raw) {
     double f = raw / fnscale_;
     if (as_worst_) f = (*as_worst_)(f);
     return f;
+}
+
+// The round's points are taken in the search's order only once their tasks
+// are handed back, complex after complex (in_search_order below).
+bool AskTellSession::fetch_round(const std::vector<TaskEvaluation>& round, std::size_t n,
+                                 std::vector<double>& values) {
+    if (stop_.requested) return false;
+    round_points_.resize(round.size());
+    for (std::size_t i = 0; i < round.size(); ++i) {
+        const TaskEvaluation& at = round[i];
+        round_points_[i] = at.x;
+        if (by_task_.size() <= at.complex) by_task_.resize(at.complex + 1);
+        std::vector<std::size_t>& own = by_task_[at.complex];
+        if (own.size() <= at.index) own.resize(at.index + 1);
+        own[at.index] = asked_ + i;
+    }
+    asked_ += round.size();
+    channel_.fetch(round_points_.data(), round.size(), n, values.data());
+    if (channel_.closing()) {
+        stop_.requested = true;
+        return false;
+    }
+    for (double& f : values) f = as_seen(f);
+    return true;
 }
 
 void AskTellSession::run() noexcept {
@@ -61,7 +111,21 @@ void AskTellSession::run() noexcept {
                                      const std::vector<double>& upper,
                                      const SearchOptions& options) {
             if (driver_ == SearchDriverKind::independent)
-                return minimize_independent_batched(fn, source_, lower, upper, options);
+                return minimize_independent_batched(
+                    fn, source_, lower, upper, options,
+                    [&](const std::vector<ComplexTask>& tasks, const Config& config) {
+                        return run_tasks_side_by_side(
+                            tasks, config, lower, upper,
+                            [this](const std::vector<TaskEvaluation>& round, std::size_t size,
+                                   std::vector<double>& values) {
+                                return fetch_round(round, size, values);
+                            },
+                            [this](const TaskEvaluation& at, double f) {
+                                order_.push_back(by_task_[at.complex][at.index]);
+                                return f;
+                            },
+                            workspaces_);
+                    });
             return minimize_batched(fn, source_, lower, upper, options);
         };
         run_strategy(objective, lower_, upper_, options_, strategy_, driver);

@@ -1,8 +1,11 @@
 // An ask-and-tell session: plexor()'s search (the same driver, restarts,
 // stagnation and polish, through the same value transforms) run on a thread
 // of its own, whose every evaluation is asked of the caller instead of fn
-// (ask_tell_channel.h). Wherever the search knows several points at once (the
-// initial population) they are asked together.
+// (ask_tell_channel.h). Wherever the search knows several points at once they
+// are asked together: the initial population, and in the independent-complex
+// search one point of every complex, its tasks run side by side. The session
+// keeps the order in which the search takes the points asked, which is the
+// order in which a search that called fn would have made them.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,7 @@
 
 #include "core/algorithm/options.h"
 #include "core/drivers/search_strategy.h"
+#include "core/drivers/side_by_side_tasks.h"
 #include "core/objective/batched_source.h"
 #include "core/objective/nonfinite_as_worst.h"
 #include "core/objective/objective.h"
@@ -20,7 +24,7 @@
 
 namespace plexor {
 
-class AskTellSession {
+class AskTellSession final : public BatchFetcher {
 public:
     // Starts the search; it asks for its first points at once.
     explicit AskTellSession(const SearchArguments& arguments);
@@ -30,11 +34,25 @@ public:
 
     AskTellChannel& channel() noexcept { return channel_; }
     std::size_t n() const noexcept { return lower_.size(); }
+    // False in a process forked from the one that opened the session: its
+    // search thread is not there, so nothing may wait on it or end it.
+    bool owned_here() const noexcept;
+    // Once the search has ended: the points asked (numbered from 0 in the
+    // order asked) in the order the search took them.
+    const std::vector<std::size_t>& search_order() const noexcept { return order_; }
+
+    // Asks for the points' values through the channel, noting their order.
+    void fetch(const double* const* points, std::size_t count, std::size_t n,
+               double* values) override;
 
 private:
     // fn's value as the search sees it: divided by fnscale, and a non-finite
     // one as the worst when asked to, as plexor()'s objective stack does.
     double value(const double* x, std::size_t n);
+    // One point of each complex evolving side by side, as the tasks take them.
+    bool fetch_round(const std::vector<TaskEvaluation>& round, std::size_t n,
+                     std::vector<double>& values);
+    double as_seen(double raw);
     void run() noexcept;
 
     std::vector<double> lower_;
@@ -47,6 +65,12 @@ private:
     BatchedSource source_;
     StopFlag stop_;
     std::optional<NonFiniteAsWorst> as_worst_;
+    std::size_t asked_ = 0;              // points asked so far
+    std::vector<std::size_t> order_;     // of the points asked, as taken
+    std::vector<std::vector<std::size_t>> by_task_;  // a loop's points asked, by complex
+    std::vector<const double*> round_points_;
+    TaskWorkspaces workspaces_;
+    long owner_;  // the process that opened the session
     std::thread search_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "plumbing/r_api_lock.h"
 #include "plumbing/unwind_protect.h"
+#include "search/positional_call.h"
 #include "search/objective_stack.h"
 
 namespace plexor {
@@ -13,14 +14,6 @@ namespace plexor {
 namespace {
 
 constexpr double failed = std::numeric_limits<double>::quiet_NaN();
-
-SEXP new_positional_call(SEXP fn, SEXP frame) {
-    return run_unwind_protected([&] {
-        SEXP dots = Rf_findVarInFrame3(frame, R_DotsSymbol, TRUE);
-        const bool no_dots = dots == R_UnboundValue || dots == R_MissingArg || dots == R_NilValue;
-        return no_dots ? Rf_lang2(fn, R_NilValue) : Rf_lang3(fn, R_NilValue, R_DotsSymbol);
-    });
-}
 
 struct Batch {
     SEXP call;
@@ -32,12 +25,6 @@ struct Batch {
     std::size_t n;
     double* values;
 };
-
-void keep_unusable(SEXP unusable, SEXP value) {
-    SEXP kept = Rf_allocVector(VECSXP, 1);
-    SET_VECTOR_ELT(kept, 0, value);
-    SET_VECTOR_ELT(unusable, 0, kept);
-}
 
 // Runs under R_UnwindProtect; only trivially destructible locals.
 SEXP batch_body(void* data) {
@@ -78,14 +65,9 @@ SEXP batch_body(void* data) {
     }
     bool kept = false;
     for (std::size_t i = 0; i < rows; ++i) {
-        const auto at = static_cast<R_xlen_t>(i);
-        double f = NA_REAL;
-        if (TYPEOF(value) == REALSXP) {
-            f = REAL_ELT(value, at);
-        } else if (TYPEOF(value) == INTSXP) {
-            const int number = INTEGER_ELT(value, at);
-            f = number == NA_INTEGER ? NA_REAL : static_cast<double>(number);
-        }
+        // A logical answer here is all NA.
+        const double f = TYPEOF(value) == LGLSXP ? NA_REAL
+                                                 : exact_number_at(value, static_cast<R_xlen_t>(i));
         batch->values[i] = f;
         // The first one is where the search will stop, unless as the worst.
         if (!kept && !std::isfinite(f)) {

@@ -89,14 +89,8 @@ TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const 
     std::vector<int> warned;
     // The tasks whose evaluations the log holds are replayed here; the rest,
     // from a task that the log holds only in part, run on the cluster.
-    std::size_t first = 0;
-    while (first < tasks.size() && stack_.replaying() &&
-           stack_.replay_covers(tasks[first], config, lower, upper)) {
-        results.push_back(evolve_complex(tasks[first], stack_.top(), config, lower, upper));
-        ++first;
-        if (results.back().failed()) return results;
-    }
-    if (first == tasks.size()) return results;
+    const std::size_t first = stack_.replay_tasks(tasks, config, lower, upper, results);
+    if (first == tasks.size() || (!results.empty() && results.back().failed())) return results;
     Held jobs = new_vector(VECSXP, tasks.size() - first);
     for (std::size_t k = first; k < tasks.size(); ++k)
         set_list_element(jobs.get(), k - first, encode_task_job(tasks[k]).get());

@@ -7,22 +7,13 @@
 #include "plumbing/objective_bridge.h"
 #include "plumbing/r_api_lock.h"
 #include "plumbing/unwind_protect.h"
+#include "search/positional_call.h"
 
 namespace plexor {
 
 namespace {
 
 constexpr double failed = std::numeric_limits<double>::quiet_NaN();
-
-// fn(<x>, ...), or fn(<x>) when the frame holds no `...` arguments: R then
-// has no `...` to look up at every call.
-SEXP new_positional_call(SEXP fn, SEXP frame) {
-    return run_unwind_protected([&] {
-        SEXP dots = Rf_findVarInFrame3(frame, R_DotsSymbol, TRUE);
-        const bool no_dots = dots == R_UnboundValue || dots == R_MissingArg || dots == R_NilValue;
-        return no_dots ? Rf_lang2(fn, R_NilValue) : Rf_lang3(fn, R_NilValue, R_DotsSymbol);
-    });
-}
 
 struct Evaluation {
     SEXP call;
@@ -34,19 +25,11 @@ struct Evaluation {
     double result;
 };
 
-// fn's value as a double, exactly as fn gave it: R's NA stays NA (an integer
-// NA becomes the double NA), apart from NaN, so that the kept evaluations and
-// the log hold what fn returned. Anything that is not one number fails.
+// fn's value as a double, exactly as fn gave it; anything that is not one
+// number fails.
 double exact_objective_value(SEXP value) noexcept {
     if (Rf_xlength(value) != 1) return failed;
-    switch (TYPEOF(value)) {
-        case REALSXP: return REAL_ELT(value, 0);
-        case INTSXP: {
-            const int number = INTEGER_ELT(value, 0);
-            return number == NA_INTEGER ? NA_REAL : static_cast<double>(number);
-        }
-        default: return failed;
-    }
+    return exact_number_at(value, 0);
 }
 
 // Runs under R_UnwindProtect; only trivially destructible locals, since a
@@ -61,13 +44,7 @@ SEXP evaluate_body(void* data) {
     // Converted in the same context: reading an ALTREP value may run R code.
     // A factor's codes are no objective values.
     evaluation->result = Rf_isFactor(value) ? failed : exact_objective_value(value);
-    if (!std::isfinite(evaluation->result)) {
-        // Kept in a list of its own, so that a NULL from fn differs from no
-        // unusable value at all.
-        SEXP kept = Rf_allocVector(VECSXP, 1);
-        SET_VECTOR_ELT(kept, 0, value);
-        SET_VECTOR_ELT(evaluation->unusable, 0, kept);
-    }
+    if (!std::isfinite(evaluation->result)) keep_unusable(evaluation->unusable, value);
     Rf_unprotect(1);
     return R_NilValue;
 }

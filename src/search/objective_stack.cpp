@@ -90,6 +90,20 @@ double ObjectiveStack::observe(const double* x, std::size_t n, double raw) {
     return f;
 }
 
+std::size_t ObjectiveStack::replay_tasks(const std::vector<ComplexTask>& tasks,
+                                         const Config& config, const std::vector<double>& lower,
+                                         const std::vector<double>& upper,
+                                         std::vector<ComplexTaskResult>& results) {
+    std::size_t replayed = 0;
+    while (replayed < tasks.size() && replaying() &&
+           replay_covers(tasks[replayed], config, lower, upper)) {
+        results.push_back(evolve_complex(tasks[replayed], top(), config, lower, upper));
+        ++replayed;
+        if (results.back().failed()) break;
+    }
+    return replayed;
+}
+
 // The task is followed on a copy of the replay, with the transforms of the
 // value: once the initial population is past, they keep no state.
 bool ObjectiveStack::replay_covers(const ComplexTask& task, const Config& config,

@@ -81,6 +81,12 @@ public:
     // so that replaying it here calls fn nowhere. Observes nothing.
     bool replay_covers(const ComplexTask& task, const Config& config,
                        const std::vector<double>& lower, const std::vector<double>& upper) const;
+    // Replays here, with no call of fn, the loop's first tasks whose every
+    // evaluation the log holds, appending their results; stops after a
+    // failed one. The number of tasks replayed.
+    std::size_t replay_tasks(const std::vector<ComplexTask>& tasks, const Config& config,
+                             const std::vector<double>& lower, const std::vector<double>& upper,
+                             std::vector<ComplexTaskResult>& results);
     const EvaluationWatch& watch() const noexcept { return watch_; }
     // The replayed evaluation whose point differed from the log's, or 0.
     std::size_t mismatch() const noexcept { return replay_ ? replay_->mismatch() : 0; }

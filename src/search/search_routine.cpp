@@ -29,6 +29,7 @@
 #include "plumbing/r_api_lock.h"
 #include "plumbing/r_callback.h"
 #include "search/batch_call.h"
+#include "search/batched_tasks.h"
 #include "search/cluster_work.h"
 #include "search/objective_call.h"
 #include "search/objective_stack.h"
@@ -66,21 +67,6 @@ std::size_t initial_population_size(const DecodedArguments& minimize) {
     return std::min(population_size(config.value()), config.value().max_evaluations);
 }
 
-// A search of independent complexes as the search of plexor_minimize()
-// reports: its outcome when it completed, otherwise an error that carries its
-// history (the failure's own, or a NaN for a stop that was requested).
-Result<MinimizeOutcome, MinimizeError> as_search_result(
-    Result<IndependentOutcome, MinimizeError> ended) {
-    if (!ended) return std::move(ended).error();
-    IndependentOutcome& outcome = ended.value();
-    if (outcome.completed()) return std::move(outcome.outcome);
-    MinimizeError error = outcome.failure ? *outcome.failure
-                                          : MinimizeError::non_finite_objective(
-                                                std::numeric_limits<double>::quiet_NaN());
-    error.history = std::move(outcome.outcome.history);
-    return error;
-}
-
 // One whole search; every object that calls R is made and destroyed here.
 void run_search(SearchRun& run) {
     const SearchArguments& arguments = run.arguments;
@@ -102,7 +88,7 @@ void run_search(SearchRun& run) {
     std::optional<BatchedSource> batched;
     if (arguments.batch) {
         batch_call.emplace(minimize.fun, fn.frame, fn.names, run.jump);
-        batched.emplace(*batch_call);
+        batched.emplace(*batch_call, settings.space);
     }
     EvaluationLogWriter* log = run.log ? &*run.log : nullptr;
     ObjectiveStack stack(batched ? ObjectiveFn(*batched) : ObjectiveFn(call), settings,
@@ -123,8 +109,8 @@ void run_search(SearchRun& run) {
     if (arguments.driver == SearchDriverKind::independent) {
         driver = [&](ObjectiveFn in_process, const std::vector<double>& lower,
                      const std::vector<double>& upper, const SearchOptions& options) {
-            if (!cluster) return as_search_result(minimize_independent(in_process, lower, upper, options));
-            return as_search_result(minimize_independent(
+            if (!cluster) return as_minimize_result(minimize_independent(in_process, lower, upper, options));
+            return as_minimize_result(minimize_independent(
                 lower, upper, options,
                 [&](const std::vector<std::vector<double>>& points) {
                     return cluster->evaluate(points);
@@ -134,11 +120,17 @@ void run_search(SearchRun& run) {
                 }));
         };
     }
+    std::optional<BatchedTasks> batched_tasks;
     if (batched && !cluster) {
+        batched_tasks.emplace(stack, *batch_call, settings, run.jump.stop());
         driver = [&](ObjectiveFn in_process, const std::vector<double>& lower,
                      const std::vector<double>& upper, const SearchOptions& options) {
             if (arguments.driver == SearchDriverKind::independent)
-                return minimize_independent_batched(in_process, *batched, lower, upper, options);
+                return minimize_independent_batched(
+                    in_process, *batched, lower, upper, options,
+                    [&](const std::vector<ComplexTask>& tasks, const Config& config) {
+                        return batched_tasks->run(tasks, config, lower, upper);
+                    });
             return minimize_batched(in_process, *batched, lower, upper, options);
         };
     }

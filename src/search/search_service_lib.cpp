@@ -28,6 +28,7 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__ask_tell_tell", entry_point(&wrap__ask_tell_tell), 2},
     {"wrap__ask_tell_replay", entry_point(&wrap__ask_tell_replay), 3},
     {"wrap__ask_tell_close", entry_point(&wrap__ask_tell_close), 1},
+    {"wrap__ask_tell_order", entry_point(&wrap__ask_tell_order), 1},
 };
 
 }  // namespace

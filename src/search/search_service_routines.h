@@ -40,4 +40,5 @@ SEXP wrap__ask_tell_ask(SEXP session);
 SEXP wrap__ask_tell_tell(SEXP session, SEXP values);
 SEXP wrap__ask_tell_replay(SEXP session, SEXP points, SEXP values);
 SEXP wrap__ask_tell_close(SEXP session);
+SEXP wrap__ask_tell_order(SEXP session);
 }

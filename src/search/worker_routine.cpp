@@ -72,7 +72,7 @@ void run_job(SEXP job, const WorkerArguments& arguments, bool batch, const Confi
     std::optional<BatchedSource> batched;
     if (batch) {
         batch_call.emplace(search.fun, arguments.call.frame, arguments.call.names, jump);
-        batched.emplace(*batch_call);
+        batched.emplace(*batch_call, settings.space);
     }
     auto numbered_batch = [&](const double* x, std::size_t size) {
         if (number) ++*number;

@@ -3,6 +3,7 @@
 // the initial population comes in one fetch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/drivers/batched_search.h"
 #include "core/drivers/independent_search.h"
 #include "core/drivers/minimize.h"
+#include "core/drivers/side_by_side_tasks.h"
 #include "core/objective/batched_source.h"
 
 namespace {
@@ -109,6 +111,71 @@ TEST(BatchedSearch, IndependentGivesTheOnePointSearchsOutcome) {
     EXPECT_EQ(bits(fetcher.points), bits(one.points));
     EXPECT_EQ(bits(batched.value().best_x), bits(expected.value().outcome.best_x));
     EXPECT_EQ(batched.value().evaluations, expected.value().outcome.evaluations);
+}
+
+}  // namespace
+
+namespace {
+
+// The side-by-side tasks: each fetch holds one point of every complex still
+// evolving, the evaluations come back in the one-point search's order, and
+// the outcome is that search's, also when a task fails.
+TEST(BatchedSearch, TasksSideBySideFetchOnePointPerComplexAndKeepTheSearchsOrder) {
+    const std::vector<double> lower(3, -2.0), upper(3, 3.0);
+    for (double failure_above : {std::numeric_limits<double>::infinity(), 2.9}) {
+        Recording one;
+        one.failure_above = failure_above;
+        RecordingFetcher fetcher;
+        fetcher.failure_above = failure_above;
+        BatchedSource source(fetcher);
+        std::vector<double> in_order;
+        plexor::TaskWorkspaces workspaces;
+        const SearchOptions opts = options(1500, 4);
+        auto expected = plexor::as_minimize_result(
+            plexor::minimize_independent(ObjectiveFn(one), lower, upper, opts));
+        auto side_by_side = plexor::minimize_independent_batched(
+            ObjectiveFn(source), source, lower, upper, opts,
+            [&](const std::vector<plexor::ComplexTask>& tasks, const plexor::Config& config) {
+                return plexor::run_tasks_side_by_side(
+                    tasks, config, lower, upper,
+                    [&](const std::vector<plexor::TaskEvaluation>& round, std::size_t n,
+                        std::vector<double>& values) {
+                        std::vector<const double*> points;
+                        for (const plexor::TaskEvaluation& at : round) points.push_back(at.x);
+                        fetcher.fetch(points.data(), points.size(), n, values.data());
+                        return true;
+                    },
+                    [&](const plexor::TaskEvaluation& at, double f) {
+                        in_order.insert(in_order.end(), at.x, at.x + 3);
+                        return f;
+                    },
+                    workspaces);
+            });
+        ASSERT_EQ(side_by_side.ok(), expected.ok());
+        ASSERT_GT(fetcher.sizes.size(), 2u);
+        EXPECT_EQ(fetcher.sizes.front(), 4u * 7u);
+        std::size_t widest = 0;
+        for (std::size_t i = 1; i < fetcher.sizes.size(); ++i)
+            widest = std::max(widest, fetcher.sizes[i]);
+        EXPECT_EQ(widest, 4u);  // one point of each of the four complexes
+        // The search's order: the initial population, then every loop's
+        // evaluations complex after complex.
+        const std::size_t initial = 4u * 7u * 3u;
+        const std::size_t first = std::min(initial, one.points.size());
+        std::vector<double> searched(fetcher.points.begin(), fetcher.points.begin() + first);
+        searched.insert(searched.end(), in_order.begin(), in_order.end());
+        if (expected.ok()) {
+            EXPECT_EQ(bits(searched), bits(one.points));
+            EXPECT_EQ(bits(side_by_side.value().best_x), bits(expected.value().best_x));
+            EXPECT_EQ(side_by_side.value().evaluations, expected.value().evaluations);
+            EXPECT_EQ(side_by_side.value().history.size(), expected.value().history.size());
+        } else {
+            // The failing evaluation is the one-point search's last call.
+            EXPECT_EQ(bits(searched), bits(one.points));
+            EXPECT_EQ(side_by_side.error().kind, expected.error().kind);
+            EXPECT_EQ(side_by_side.error().history.size(), expected.error().history.size());
+        }
+    }
 }
 
 }  // namespace

@@ -92,3 +92,51 @@ test_that("on a cluster a batch fn evaluates each worker's chunk of the populati
   batched <- search_with(cluster, fn = batch_bumpy, batch = TRUE)
   expect_identical(as_one_point(batched), outcome(here))
 })
+
+test_that("with independent complexes each call of a batch fn holds one point of each complex", {
+  rows <- integer()
+  batch_fn <- function(x) {
+    rows[length(rows) + 1L] <<- nrow(x)
+    batch_rosenbrock(x)
+  }
+  control <- plexor_control(seed = 16, parallel = TRUE, complexes = 4, max_evaluations = 1000,
+                            keep_evaluations = TRUE)
+  one <- plexor(point_rosenbrock, c(a = -2, b = -2), c(2, 2), control = control)
+  control$batch <- TRUE
+  batch <- plexor(batch_fn, c(a = -2, b = -2), c(2, 2), control = control)
+  expect_identical(rows[[1L]], 20L)
+  expect_identical(max(rows[-1L]), 4L)
+  expect_identical(as_one_point(batch), as_one_point(one))
+  # The log keeps the search's order, so a resumed search replays it whole:
+  # fn checks three of its points, one row each, and evaluates nothing else.
+  control$log <- tempfile(fileext = ".csv")
+  logged <- plexor(batch_fn, c(a = -2, b = -2), c(2, 2), control = control)
+  expect_identical(logged$evaluations, one$evaluations)
+  rows <- integer()
+  control$resume <- TRUE
+  resumed <- plexor(batch_fn, c(a = -2, b = -2), c(2, 2), control = control)
+  expect_identical(rows, c(1L, 1L, 1L))
+  expect_identical(resumed$par, one$par)
+})
+
+test_that("a batch fn gets its points on the model's scale, fixed parameters included", {
+  seen <- NULL
+  batch_fn <- function(x) {
+    seen <<- rbind(seen, x)
+    (log(x[, "k"]) - 0.5)^2 + (x[, "b"] - 0.2)^2 + x[, "c"]
+  }
+  point_fn <- function(x) (log(x[["k"]]) - 0.5)^2 + (x[["b"]] - 0.2)^2 + x[["c"]]
+  for (parallel in c(FALSE, TRUE)) {
+    control <- plexor_control(seed = 17, max_evaluations = 600, parallel = parallel)
+    one <- plexor(point_fn, c(k = 0.01, b = -1, c = 3), c(100, 1, 3), transform = c(k = "log"),
+                  control = control)
+    seen <- NULL
+    control$batch <- TRUE
+    batch <- plexor(batch_fn, c(k = 0.01, b = -1, c = 3), c(100, 1, 3),
+                    transform = c(k = "log"), control = control)
+    expect_identical(as_one_point(batch), as_one_point(one))
+    expect_identical(colnames(seen), c("k", "b", "c"))
+    expect_true(all(seen[, "k"] >= 0.01 & seen[, "k"] <= 100 & seen[, "c"] == 3))
+    expect_identical(nrow(seen), batch$counts)
+  }
+})

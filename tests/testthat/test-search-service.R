@@ -7,7 +7,8 @@ test_that("the search service registers plexor()'s routines and nothing else", {
   # One search routine for every search, with one argument list.
   expect_identical(vapply(calls[order(names(calls))], `[[`, 0L, "numParameters"),
                    c(wrap__ask_tell_ask = 1L, wrap__ask_tell_close = 1L,
-                     wrap__ask_tell_open = 1L, wrap__ask_tell_replay = 3L,
+                     wrap__ask_tell_open = 1L, wrap__ask_tell_order = 1L,
+                     wrap__ask_tell_replay = 3L,
                      wrap__ask_tell_tell = 2L,
                      wrap__library_constants = 0L, wrap__parameter_space = 1L,
                      wrap__plexor_evaluate = 2L, wrap__plexor_hessian = 2L,

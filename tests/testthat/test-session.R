@@ -154,3 +154,84 @@ test_that("a log is re-opened only with its own settings, and rows the search ne
   expect_error(plexor_session(session_lower, session_upper, log = log),
                "holds a value for id 999, which the search does not ask for", fixed = TRUE)
 })
+
+test_that("with independent complexes an ask holds one point of each complex, and the result is plexor()'s on a cluster", {
+  cluster <- new_cluster(2L)
+  on.exit(parallel::stopCluster(cluster))
+  # Non-finite near the optimum: only the loops reach it.
+  fn <- function(x) if (rosenbrock(x) < 0.05) NaN else rosenbrock(x)
+  cases <- list(
+    completed = list(fn = rosenbrock, control = plexor_control(
+      seed = 12, parallel = TRUE, complexes = 4, max_evaluations = 1200,
+      keep_evaluations = TRUE)),
+    worst = list(fn = fn, control = plexor_control(
+      seed = 13, parallel = TRUE, complexes = 3, nonfinite = "worst", max_evaluations = 900)),
+    stopped = list(fn = fn, control = plexor_control(
+      seed = 14, parallel = TRUE, complexes = 4, max_evaluations = 900)))
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    on_cluster <- case$control
+    on_cluster$cluster <- cluster
+    fit <- tryCatch(plexor(case$fn, session_lower, session_upper, control = on_cluster),
+                    plexor_error = function(e) e)
+    session <- plexor_session(session_lower, session_upper, control = case$control)
+    sizes <- integer()
+    while (!plexor_session_finished(session)) {
+      points <- plexor_ask(session)
+      sizes <- c(sizes, nrow(points))
+      plexor_tell(session, rev(apply(points, 1, case$fn)), id = rev(attr(points, "id")))
+    }
+    expect_identical(max(sizes[-1L]), case$control$complexes, label = name)
+    result <- tryCatch(plexor_session_result(session), plexor_error = function(e) e)
+    if (inherits(fit, "plexor_error")) {
+      expect_s3_class(result, "plexor_error")
+      expect_identical(conditionMessage(result), conditionMessage(fit), label = name)
+      fit <- fit$result
+      result <- result$result
+    }
+    fit$control["cluster"] <- list(NULL)
+    expect_identical(without_call(result), without_call(fit), label = name)
+  }
+})
+
+test_that("a session read back from a file re-opens from its log, or says that it cannot", {
+  log <- tempfile(fileext = ".csv")
+  saved <- tempfile(fileext = ".rds")
+  control <- plexor_control(seed = 15, max_evaluations = 300)
+  session <- plexor_session(session_lower, session_upper, control = control, log = log)
+  plexor_tell(session, apply(plexor_ask(session), 1, rosenbrock))
+  saveRDS(session, saved)
+  back <- readRDS(saved)
+  expect_identical(attr(plexor_ask(back), "id"), 26L)
+  result <- plexor_session_result(drive(back, rosenbrock))
+  fit <- plexor(rosenbrock, session_lower, session_upper, control = control)
+  expect_identical(without_call(result), without_call(fit))
+  without_log <- plexor_session(session_lower, session_upper, control = control)
+  saveRDS(without_log, saved)
+  expect_error(plexor_ask(readRDS(saved)), "has none, so open a new one", fixed = TRUE)
+})
+
+test_that("a session's search thread ends with the session, and a forked process cannot hang on it", {
+  skip_on_os("windows")
+  threads <- function() length(list.files("/proc/self/task"))
+  skip_if_not(dir.exists("/proc/self/task"))
+  gc()
+  before <- threads()
+  sessions <- lapply(1:3, function(i) plexor_session(session_lower, session_upper))
+  expect_identical(threads(), before + 3L)
+  session <- sessions[[1L]]
+  # A forked child finds the session's thread missing: a clear refusal,
+  # no wait, and its exit does not touch the parent's thread.
+  job <- parallel::mcparallel(tryCatch(plexor_tell(session, rep(1, 25)),
+                                       error = conditionMessage))
+  told <- parallel::mccollect(job, wait = TRUE, timeout = 120)[[1L]]
+  expect_match(told, "not by a forked one", fixed = TRUE)
+  # A FORK cluster's workers end (running finalizers) without waiting on it.
+  cluster <- parallel::makeCluster(1L, type = "FORK")
+  expect_identical(parallel::clusterEvalQ(cluster, 1L)[[1L]], 1L)
+  parallel::stopCluster(cluster)
+  expect_identical(attr(plexor_ask(session), "id"), 1:25)
+  rm(sessions, session)
+  gc()
+  expect_identical(threads(), before)
+})

@@ -21,6 +21,18 @@ CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex)
     }
 }
 
+CceWorkspace::CceWorkspace(std::size_t n, std::size_t points_per_complex,
+                           const CceWorkspace& other)
+    : worst(n), centroid(n), step(n), candidate(n) {
+    positions.reserve(points_per_complex);
+    members.reserve(points_per_complex);
+    if (points_per_complex <= PositionTable::kLargestComplex) {
+        position_table = other.position_table;
+    } else {
+        marks.assign(points_per_complex, 0);
+    }
+}
+
 std::size_t workspace_bytes(std::size_t n, std::size_t points_per_complex) noexcept {
     const std::size_t q = points_per_complex;
     const std::size_t marks = q > PositionTable::kLargestComplex ? sizeof(std::uint32_t) : 0;

@@ -23,6 +23,9 @@ namespace plexor {
 struct CceWorkspace {
     CceWorkspace() = default;
     CceWorkspace(std::size_t n, std::size_t points_per_complex);
+    // The same, sharing `other`'s table of positions, made for the same
+    // complex size, rather than building one.
+    CceWorkspace(std::size_t n, std::size_t points_per_complex, const CceWorkspace& other);
 
     std::vector<std::size_t> positions;  // the simplex, ascending
     std::vector<std::uint32_t> marks;    // complexes over 64 points: taken when marked with the generation

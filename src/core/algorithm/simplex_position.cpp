@@ -2,6 +2,8 @@
 
 #include "core/algorithm/simplex_position.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -119,15 +121,18 @@ PositionTable::PositionTable(std::size_t q) : q_(q) {
     }
 
     first_bucket_ = thresholds[1] >> shift_;
-    buckets_.assign((kBitsOfOne >> shift_) - first_bucket_ + 1, Bucket{2.0f, 0});
+    auto buckets = std::make_shared<std::vector<Bucket>>(
+        (kBitsOfOne >> shift_) - first_bucket_ + 1, Bucket{2.0f, 0});
     std::size_t k = 1;
-    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+    for (std::size_t i = 0; i < buckets->size(); ++i) {
         const std::uint32_t bucket = first_bucket_ + static_cast<std::uint32_t>(i);
         while (k <= q && (thresholds[k] >> shift_) < bucket) ++k;
-        buckets_[i].positions_below = static_cast<std::uint32_t>(k - 1);
+        (*buckets)[i].positions_below = static_cast<std::uint32_t>(k - 1);
         if (k <= q && (thresholds[k] >> shift_) == bucket)
-            buckets_[i].threshold = float_of_bits(thresholds[k]);
+            (*buckets)[i].threshold = float_of_bits(thresholds[k]);
     }
+    table_ = buckets->data();
+    buckets_ = std::move(buckets);
 }
 
 }  // namespace plexor

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/algorithm/strict_fp.h"
@@ -75,7 +76,7 @@ public:
         // Below the first threshold's bucket every draw gives position 0,
         // which the first bucket gives too: clamped rather than branched on.
         bucket = bucket < first_bucket_ ? first_bucket_ : bucket;
-        const Bucket& entry = buckets_[bucket - first_bucket_];
+        const Bucket& entry = table_[bucket - first_bucket_];
         return entry.positions_below + (u >= entry.threshold);
     }
 
@@ -94,7 +95,10 @@ private:
     std::size_t q_ = 0;
     unsigned shift_ = 0;
     std::uint32_t first_bucket_ = 0;
-    std::vector<Bucket> buckets_;
+    // Read-only once built, so copies share it: the workspaces of complexes
+    // that evolve side by side then keep one table in cache, not one each.
+    std::shared_ptr<const std::vector<Bucket>> buckets_;
+    const Bucket* table_ = nullptr;
 };
 
 }  // namespace plexor

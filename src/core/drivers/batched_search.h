@@ -3,8 +3,9 @@
 // population), their values are fetched in one go (batched_source.h), and the
 // search then takes them one by one through the objective, exactly as the
 // one-point drivers do. The outcome is theirs for the same values: the serial
-// search of `minimize`, and the independent-complex search run in this
-// process, its tasks one after another in complex order.
+// search of `minimize`, and the independent-complex search with its loops'
+// tasks run by `run_tasks` (side by side, side_by_side_tasks.h, so that every
+// batch holds one point of each complex).
 #pragma once
 
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/algorithm/options.h"
 #include "core/algorithm/outcome.h"
 #include "core/algorithm/result.h"
+#include "core/drivers/independent_search.h"
 #include "core/objective/batched_source.h"
 #include "core/objective/objective.h"
 
@@ -25,6 +27,11 @@ Result<MinimizeOutcome, MinimizeError> minimize_batched(ObjectiveFn objective,
                                                         const std::vector<double>& upper,
                                                         const SearchOptions& options);
 
+Result<MinimizeOutcome, MinimizeError> minimize_independent_batched(
+    ObjectiveFn objective, BatchedSource& source, const std::vector<double>& lower,
+    const std::vector<double>& upper, const SearchOptions& options, const TaskRunner& run_tasks);
+
+// With the tasks run one after another through `objective`.
 Result<MinimizeOutcome, MinimizeError> minimize_independent_batched(
     ObjectiveFn objective, BatchedSource& source, const std::vector<double>& lower,
     const std::vector<double>& upper, const SearchOptions& options);

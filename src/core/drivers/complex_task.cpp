@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
+#include <utility>
 
-#include "core/algorithm/random.h"
+#include "core/drivers/complex_task_steps.h"
 
 namespace plexor {
 
@@ -30,36 +30,10 @@ ComplexTaskResult evolve_complex(const ComplexTask& task, ObjectiveFn objective,
 ComplexTaskResult evolve_complex(const ComplexTask& task, ObjectiveFn objective,
                                  const Config& config, const std::vector<double>& lower,
                                  const std::vector<double>& upper, CceWorkspace& workspace) {
+    ComplexTaskSteps steps(task, config, lower, upper, workspace);
     const std::size_t n = lower.size();
-    if (task.points.size() != config.points_per_complex || task.normalized_std.size() != n)
-        throw std::logic_error("complex task has the search's shape");
-
-    ComplexTaskResult result;
-    result.complex = task.complex;
-    result.points = task.points;
-
-    auto recorded = [&](const double* x, std::size_t size) {
-        const double f = objective(x, size);
-        result.evaluated_points.insert(result.evaluated_points.end(), x, x + size);
-        result.evaluated_values.push_back(f);
-        return f;
-    };
-    // The step stops at the budget it finds in the configuration, and this
-    // task counts its calls from 0.
-    Config task_config = config;
-    task_config.max_evaluations = task.budget;
-    PortableRandom random(task.stream_seed);
-    CceContext context{ObjectiveFn(recorded), task_config, lower, upper, random, workspace};
-
-    std::size_t evaluations = 0;
-    for (std::size_t t = 0; t < config.evolution_steps && evaluations < task.budget; ++t) {
-        // The task's complex is a population of one complex.
-        Result<std::size_t, MinimizeError> stepped =
-            cce_step(result.points, 0, 1, task.normalized_std, evaluations, context);
-        if (!stepped) break;  // the record ends with the non-finite value
-        evaluations = stepped.value();
-    }
-    return result;
+    while (!steps.finished()) steps.tell(objective(steps.point(), n));
+    return std::move(steps.result());
 }
 
 std::size_t full_task_need(const Config& config) noexcept {

@@ -79,4 +79,16 @@ Result<IndependentOutcome, MinimizeError> minimize_independent(ObjectiveFn objec
     return minimize_independent(lower, upper, options, evaluate, run);
 }
 
+Result<MinimizeOutcome, MinimizeError> as_minimize_result(
+    Result<IndependentOutcome, MinimizeError> ended) {
+    if (!ended) return std::move(ended).error();
+    IndependentOutcome& outcome = ended.value();
+    if (outcome.completed()) return std::move(outcome.outcome);
+    MinimizeError error = outcome.failure ? *outcome.failure
+                                          : MinimizeError::non_finite_objective(
+                                                std::numeric_limits<double>::quiet_NaN());
+    error.history = std::move(outcome.outcome.history);
+    return error;
+}
+
 }  // namespace plexor

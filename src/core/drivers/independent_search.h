@@ -72,4 +72,10 @@ Result<IndependentOutcome, MinimizeError> minimize_independent(ObjectiveFn objec
                                                                const std::vector<double>& upper,
                                                                const SearchOptions& options);
 
+// The outcome as the serial search reports it: the outcome of a completed
+// search, otherwise an error carrying its history (the failure's own, or a
+// NaN for a stop that was requested).
+Result<MinimizeOutcome, MinimizeError> as_minimize_result(
+    Result<IndependentOutcome, MinimizeError> ended);
+
 }  // namespace plexor

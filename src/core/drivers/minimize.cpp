@@ -16,6 +16,14 @@ Result<MinimizeOutcome, MinimizeError> minimize(ObjectiveFn objective,
                                                 const std::vector<double>& lower,
                                                 const std::vector<double>& upper,
                                                 const SearchOptions& options) {
+    return minimize_telling_batches(objective, lower, upper, options, BatchNotice());
+}
+
+Result<MinimizeOutcome, MinimizeError> minimize_telling_batches(ObjectiveFn objective,
+                                                                const std::vector<double>& lower,
+                                                                const std::vector<double>& upper,
+                                                                const SearchOptions& options,
+                                                                const BatchNotice& before_batch) {
     SearchSteps search(lower, upper, options, &SerialEvolution::make);
     const std::size_t n = lower.size();
     std::vector<double> values;
@@ -24,6 +32,7 @@ Result<MinimizeOutcome, MinimizeError> minimize(ObjectiveFn objective,
         if (request.kind == SearchRequest::Kind::evaluate_point) {
             search.tell_value(objective(request.point, n));
         } else if (request.kind == SearchRequest::Kind::evaluate_points) {
+            if (before_batch) before_batch(*request.points);
             values.reserve(request.points->size());
             for (const std::vector<double>& x : *request.points) {
                 values.push_back(objective(x.data(), n));

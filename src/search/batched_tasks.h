@@ -1,0 +1,51 @@
+// The loops of the independent-complex search with a batch fn in this
+// process: the tasks run side by side (core/drivers/side_by_side_tasks.h), so
+// that each call of fn takes one point of every complex still evolving. Each
+// task takes fn's values as a worker's task does (divided by fnscale, a
+// non-finite one as the worst when asked to); the stack then takes them in
+// the search's order, as it takes a cluster's answers, so that the log, the
+// kept evaluations and the counts are those of the one-point search. A
+// resumed search replays the tasks its log holds, calling no fn for them.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/algorithm/options.h"
+#include "core/drivers/complex_task.h"
+#include "core/drivers/independent_search.h"
+#include "core/drivers/side_by_side_tasks.h"
+#include "core/objective/batched_source.h"
+#include "core/objective/objective.h"
+#include "core/objective/parameter_space.h"
+#include "search/objective_stack.h"
+
+namespace plexor {
+
+class BatchedTasks {
+public:
+    // Every argument must outlive the object.
+    BatchedTasks(ObjectiveStack& stack, BatchFetcher& fetcher, const StackSettings& settings,
+                 StopFlag& stop) noexcept
+        : stack_(stack), fetcher_(fetcher), settings_(settings), stop_(stop) {}
+
+    TaskResults run(const std::vector<ComplexTask>& tasks, const Config& config,
+                    const std::vector<double>& lower, const std::vector<double>& upper);
+
+private:
+    bool fetch(const std::vector<TaskEvaluation>& round, std::size_t n, std::vector<double>& values);
+    double in_search_order(const TaskEvaluation& evaluation);
+
+    ObjectiveStack& stack_;
+    BatchFetcher& fetcher_;
+    const StackSettings& settings_;
+    StopFlag& stop_;
+    std::size_t n_ = 0;  // the search's parameters
+    TaskWorkspaces workspaces_;
+    std::vector<double> model_;            // a round's points on the model's scale
+    std::vector<const double*> points_;
+    std::vector<double> raw_;              // fn's values of a round
+    std::vector<std::vector<double>> fn_values_;  // fn's values by complex, in each task's order
+};
+
+}  // namespace plexor
