@@ -22,6 +22,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            stagnation_scale = c("value", "spread"),
                            polish = FALSE,
                            polish_evaluations = NULL,
+                           polish_method = c("compass", "cmaes", "cmaes+compass"),
                            parallel = FALSE, cluster = NULL, globals = NULL,
                            packages = NULL, batch = FALSE) {
     reject_unknown_options(list(...))
@@ -55,6 +56,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         polish = as_polish(polish),
         polish_evaluations = as_optional_count(polish_evaluations,
                                                "polish_evaluations", 1),
+        polish_method = as_choice(polish_method, "polish_method",
+                                  c("compass", "cmaes", "cmaes+compass")),
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel)),
         globals = as_globals(globals),
@@ -318,7 +321,14 @@ search_strategy <- function(control) {
     list(restarts = control$restarts,
          stagnation = stagnation_tolerance(control),
          stagnation_scale = stagnation_scale(control), polish = polish,
-         polish_evaluations = control$polish_evaluations %||% 0L)
+         polish_evaluations = control$polish_evaluations %||% 0L,
+         polish_method = polish_method(control))
+}
+
+# How the polish moves; a control made before the option existed uses the
+# compass steps.
+polish_method <- function(control) {
+    control$polish_method %||% "compass"
 }
 
 # The settings of the strategy that decide a run's evaluations, for the log's
@@ -332,7 +342,11 @@ strategy_log_settings <- function(control) {
           c(stagnation_scale = stagnation_scale(control))
       },
       if (polish != "none") c(polish = polish,
-                              polish_evaluations = format(control$polish_evaluations %||% "default")))
+                              polish_evaluations = format(control$polish_evaluations %||% "default")),
+      # Written only when not the compass, so that other logs read as before.
+      if (polish != "none" && polish_method(control) != "compass") {
+          c(polish_method = polish_method(control))
+      })
 }
 
 # One of `choices`; the whole vector of choices (the default) is the first.
