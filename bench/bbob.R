@@ -95,6 +95,14 @@ solvers <- function() {
         "plexor restarts + polish, spread" = list(
             run = plexor_run(restarts = Inf, polish = TRUE, stagnation_scale = "spread"),
             package = "plexor", needs = has_option("stagnation_scale")),
+        "plexor cmaes each" = list(
+            run = plexor_run(restarts = Inf, polish = "each", stagnation_scale = "spread",
+                             polish_method = "cmaes+compass"),
+            package = "plexor", needs = has_option("polish_method")),
+        "plexor cmaes both" = list(
+            run = plexor_run(restarts = Inf, polish = "both", stagnation_scale = "spread",
+                             polish_method = "cmaes+compass"),
+            package = "plexor", needs = has_option("polish_method")),
         "CMA-ES IPOP" = list(run = peers$cmaes_ipop,
                              package = c("cmaesr", "smoof", "ParamHelpers")),
         "DEoptim" = list(run = peers$deoptim, package = "DEoptim"),

@@ -45,7 +45,7 @@ inline constexpr std::size_t kPolishEvaluationsPerParameter = 100;
 // The same for a polish that runs the local CMA-ES, which needs a few
 // hundred evaluations per parameter to learn a valley's shape; it ends
 // sooner when its steps have converged.
-inline constexpr std::size_t kCmaesPolishEvaluationsPerParameter = 500;
+inline constexpr std::size_t kCmaesPolishEvaluationsPerParameter = 2000;
 
 struct SearchStrategy {
     std::size_t restarts = 0;  // kUnboundedRestarts: until the budget is spent
