@@ -18,6 +18,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
+                           restart_schedule = c("doubling", "alternating"),
                            stagnation = NULL,
                            stagnation_scale = c("value", "spread"),
                            polish = FALSE,
@@ -48,6 +49,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
         nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
         restarts = as_restarts(restarts),
+        restart_schedule = as_choice(restart_schedule, "restart_schedule",
+                                     c("doubling", "alternating")),
         stagnation = if (!is.null(stagnation)) {
             as_number(stagnation, "stagnation", minimum = 0)
         },
@@ -322,7 +325,14 @@ search_strategy <- function(control) {
          stagnation = stagnation_tolerance(control),
          stagnation_scale = stagnation_scale(control), polish = polish,
          polish_evaluations = control$polish_evaluations %||% 0L,
-         polish_method = polish_method(control))
+         polish_method = polish_method(control),
+         restart_schedule = restart_schedule(control))
+}
+
+# Which search each restart runs; a control made before the option existed
+# doubles the population.
+restart_schedule <- function(control) {
+    control$restart_schedule %||% "doubling"
 }
 
 # How the polish moves; a control made before the option existed uses the
@@ -343,6 +353,9 @@ strategy_log_settings <- function(control) {
       },
       if (polish != "none") c(polish = polish,
                               polish_evaluations = format(control$polish_evaluations %||% "default")),
+      if (control$restarts > 0 && restart_schedule(control) != "doubling") {
+          c(restart_schedule = restart_schedule(control))
+      },
       # Written only when not the compass, so that other logs read as before.
       if (polish != "none" && polish_method(control) != "compass") {
           c(polish_method = polish_method(control))

@@ -103,6 +103,10 @@ solvers <- function() {
             run = plexor_run(restarts = Inf, polish = "both", stagnation_scale = "spread",
                              polish_method = "cmaes+compass"),
             package = "plexor", needs = has_option("polish_method")),
+        "plexor cmaes alternating" = list(
+            run = plexor_run(restarts = Inf, polish = "both", stagnation_scale = "spread",
+                             polish_method = "cmaes+compass", restart_schedule = "alternating"),
+            package = "plexor", needs = has_option("restart_schedule")),
         "CMA-ES IPOP" = list(run = peers$cmaes_ipop,
                              package = c("cmaesr", "smoof", "ParamHelpers")),
         "DEoptim" = list(run = peers$deoptim, package = "DEoptim"),

@@ -78,6 +78,19 @@ Result<SearchStrategy, Failure> decode_strategy(SEXP strategy) {
             return Failure{"`polish_method` must be one of \"compass\", \"cmaes\", \"cmaes+compass\""};
         }
     }
+    // Absent: the doubling schedule, as before the choice existed.
+    SEXP schedule_field = fields.get_or_null("restart_schedule");
+    if (schedule_field != R_NilValue) {
+        auto schedule = decode_string(schedule_field);
+        const std::string named = schedule ? schedule.value() : std::string();
+        if (named == "doubling") {
+            decoded.restart_schedule = RestartSchedule::doubling;
+        } else if (named == "alternating") {
+            decoded.restart_schedule = RestartSchedule::alternating;
+        } else {
+            return Failure{"`restart_schedule` must be one of \"doubling\", \"alternating\""};
+        }
+    }
     return decoded;
 }
 

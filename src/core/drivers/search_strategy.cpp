@@ -128,7 +128,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
                                strategy.stagnation_scale);
 
     Result<RestartOutcome, MinimizeError> run = minimize_with_restarts(
-        objective, lower, upper, searched, strategy.restarts, each_search, observer, restartable);
+        objective, lower, upper, searched, strategy.restarts, each_search, observer, restartable,
+        strategy.restart_schedule);
     if (!run) return std::move(run).error();
     StrategyOutcome result;
     result.outcome = std::move(run.value().outcome);

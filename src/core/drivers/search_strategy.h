@@ -55,6 +55,7 @@ struct SearchStrategy {
     PolishWhen polish = PolishWhen::none;
     std::size_t polish_evaluations = 0;  // per polish; 0: the default above
     PolishMethod polish_method = PolishMethod::compass;
+    RestartSchedule restart_schedule = RestartSchedule::doubling;
 
     // One search, run as it is.
     bool single() const noexcept { return restarts == 0 && polish == PolishWhen::none; }
