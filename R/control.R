@@ -25,8 +25,16 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            polish_evaluations = NULL,
                            polish_method = c("compass", "cmaes", "cmaes+compass"),
                            parallel = FALSE, cluster = NULL, globals = NULL,
-                           packages = NULL, batch = FALSE) {
+                           packages = NULL, batch = FALSE,
+                           preset = c("none", "thorough", "frugal")) {
     reject_unknown_options(list(...))
+    preset <- as_choice(preset, "preset", names(control_presets))
+    # A preset's settings stand in for the options not given.
+    for (name in names(control_presets[[preset]])) {
+        if (eval(call("missing", as.name(name)))) {
+            assign(name, control_presets[[preset]][[name]])
+        }
+    }
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
         kstop = as_count(kstop, "kstop", 1, 9),
@@ -65,7 +73,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         cluster = as_cluster(cluster, isTRUE(parallel)),
         globals = as_globals(globals),
         packages = as_packages(packages),
-        batch = as_flag(batch, "batch")
+        batch = as_flag(batch, "batch"),
+        preset = preset
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
@@ -73,6 +82,17 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
     check_count_pairs(control)
     structure(control, class = "plexor_control")
 }
+
+# Named sets of settings (?plexor_control, "Which settings for which
+# budget", has the measurements): "thorough" for budgets from about 10^3 n
+# evaluations, "frugal" for a few hundred evaluations.
+control_presets <- list(
+    none = list(),
+    thorough = list(restarts = Inf, restart_schedule = "alternating",
+                    stagnation_scale = "spread", polish = "both",
+                    polish_method = "cmaes+compass"),
+    frugal = list(complexes = 2, restarts = Inf, stagnation_scale = "spread",
+                  polish = "both", polish_method = "cmaes+compass"))
 
 print.plexor_control <- function(x, ...) {
     cat("plexor search options",

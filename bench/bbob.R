@@ -107,6 +107,8 @@ solvers <- function() {
             run = plexor_run(restarts = Inf, polish = "both", stagnation_scale = "spread",
                              polish_method = "cmaes+compass", restart_schedule = "alternating"),
             package = "plexor", needs = has_option("restart_schedule")),
+        "plexor thorough" = list(run = plexor_run(preset = "thorough"), package = "plexor",
+                                 needs = has_option("preset")),
         "CMA-ES IPOP" = list(run = peers$cmaes_ipop,
                              package = c("cmaesr", "smoof", "ParamHelpers")),
         "DEoptim" = list(run = peers$deoptim, package = "DEoptim"),

@@ -84,6 +84,13 @@ std::size_t polish_budget(const SearchStrategy& strategy, std::size_t n) noexcep
     return kPolishEvaluationsPerParameter * (n + 1);
 }
 
+std::size_t polish_reserve(const SearchStrategy& strategy, std::size_t n) noexcept {
+    const bool each = strategy.polish == PolishWhen::each || strategy.polish == PolishWhen::both;
+    if (each && strategy.polish_method != PolishMethod::compass && strategy.polish_evaluations == 0)
+        return kPolishEvaluationsPerParameter * (n + 1);
+    return polish_budget(strategy, n);
+}
+
 Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
                                                     const std::vector<double>& lower,
                                                     const std::vector<double>& upper,
@@ -102,7 +109,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
     SearchOptions searched = options;
     if (polish_end && options.max_evaluations > 1) {
         const auto total = static_cast<std::size_t>(options.max_evaluations);
-        searched.max_evaluations -= static_cast<std::int32_t>(std::min(budget, total / 2));
+        searched.max_evaluations -=
+            static_cast<std::int32_t>(std::min(polish_reserve(strategy, lower.size()), total / 2));
     }
 
     const SearchDriver polish_after = [&](ObjectiveFn fn, const std::vector<double>& lo,

@@ -63,6 +63,12 @@ struct SearchStrategy {
 
 // The evaluations a polish may make in a search of n parameters.
 std::size_t polish_budget(const SearchStrategy& strategy, std::size_t n) noexcept;
+// The evaluations that a final polish keeps back from the searches: its
+// budget, but only the compass polish's default when every search's best
+// point was already polished by the local CMA-ES. The final polish then
+// mostly confirms a polished point, and one that converges early would
+// leave a large share unspent.
+std::size_t polish_reserve(const SearchStrategy& strategy, std::size_t n) noexcept;
 
 struct PolishReport {
     std::size_t polishes = 0;
