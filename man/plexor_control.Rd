@@ -353,6 +353,21 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   contract too soon (at \eqn{n = 10} they reach 0.31 against 0.41). With
   a single complex the search has nothing to shuffle and stalls.
 
+  The presets put these choices in one word. Measured the same way at
+  \eqn{n = 5} (instances 1-3; budgets of \eqn{10^2 n}{100 n} and
+  \eqn{10^3 n}{1000 n}, each run on that budget): defaults 0.08 and 0.51,
+  \code{complexes = 2} 0.18 and 0.50, \code{preset = "frugal"} 0.16 and
+  0.62, \code{preset = "thorough"} 0.12 and 0.59. With a budget of
+  \eqn{10^4 n}{10 000 n} (instances 1-5), \code{preset = "thorough"}
+  reaches 0.62 of the triples within \eqn{10^3 n}{1000 n} and 0.76 within
+  \eqn{10^4 n}{10 000 n}, and solves 14 of the 24 functions to
+  \eqn{10^{-8}}{1e-8} in every instance, against 0.72 and 11 with
+  \code{restarts = Inf, polish = TRUE, stagnation_scale = "spread"}
+  (\code{bench/README.md} has the tables). So: \code{preset = "frugal"}
+  for budgets up to a few hundred times \eqn{n}, or \code{complexes = 2}
+  alone for the very smallest (about \eqn{10^2 n}{100 n});
+  \code{preset = "thorough"} from about \eqn{10^3 n}{1000 n} on.
+
   The \emph{polish} is a bounded compass search from the best point: each
   coordinate in turn is tried a step up and a step down, the first better
   point is taken, and the steps, starting at a
