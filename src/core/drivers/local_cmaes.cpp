@@ -109,7 +109,7 @@ Result<PolishOutcome, MinimizeError> local_cmaes(ObjectiveFn objective,
     const double cmu = std::min(1.0 - c1, 2.0 * (mueff - 2.0 + 1.0 / mueff) /
                                               (rounded((dn + 2.0) * (dn + 2.0)) + mueff));
     const double damps =
-        1.0 + 2.0 * std::max(0.0, std::sqrt((mueff - 1.0) / (dn + 1.0)) - 1.0) + cs;
+        1.0 + rounded(2.0 * std::max(0.0, std::sqrt((mueff - 1.0) / (dn + 1.0)) - 1.0)) + cs;
     const double chi_n = std::sqrt(dn) * (1.0 - 1.0 / (4.0 * dn) + 1.0 / (21.0 * dn * dn));
     const double cs_path = std::sqrt(rounded(cs * (2.0 - cs)) * mueff);
     const double cc_path = std::sqrt(rounded(cc * (2.0 - cc)) * mueff);
