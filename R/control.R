@@ -18,13 +18,23 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            trace = NULL, report_every = NULL, log = NULL,
                            resume = FALSE, keep_evaluations = FALSE,
                            nonfinite = c("stop", "worst"), restarts = 0,
+                           restart_schedule = c("doubling", "alternating"),
                            stagnation = NULL,
                            stagnation_scale = c("value", "spread"),
                            polish = FALSE,
                            polish_evaluations = NULL,
+                           polish_method = c("compass", "cmaes", "cmaes+compass"),
                            parallel = FALSE, cluster = NULL, globals = NULL,
-                           packages = NULL, batch = FALSE) {
+                           packages = NULL, batch = FALSE,
+                           preset = c("none", "thorough", "frugal")) {
     reject_unknown_options(list(...))
+    preset <- as_choice(preset, "preset", names(control_presets))
+    # A preset's settings stand in for the options not given.
+    for (name in names(control_presets[[preset]])) {
+        if (eval(call("missing", as.name(name)))) {
+            assign(name, control_presets[[preset]][[name]])
+        }
+    }
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
         kstop = as_count(kstop, "kstop", 1, 9),
@@ -47,6 +57,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         keep_evaluations = as_flag(keep_evaluations, "keep_evaluations"),
         nonfinite = as_choice(nonfinite, "nonfinite", c("stop", "worst")),
         restarts = as_restarts(restarts),
+        restart_schedule = as_choice(restart_schedule, "restart_schedule",
+                                     c("doubling", "alternating")),
         stagnation = if (!is.null(stagnation)) {
             as_number(stagnation, "stagnation", minimum = 0)
         },
@@ -55,11 +67,14 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         polish = as_polish(polish),
         polish_evaluations = as_optional_count(polish_evaluations,
                                                "polish_evaluations", 1),
+        polish_method = as_choice(polish_method, "polish_method",
+                                  c("compass", "cmaes", "cmaes+compass")),
         parallel = as_flag(parallel, "parallel"),
         cluster = as_cluster(cluster, isTRUE(parallel)),
         globals = as_globals(globals),
         packages = as_packages(packages),
-        batch = as_flag(batch, "batch")
+        batch = as_flag(batch, "batch"),
+        preset = preset
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)
@@ -67,6 +82,17 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
     check_count_pairs(control)
     structure(control, class = "plexor_control")
 }
+
+# Named sets of settings (?plexor_control, "Which settings for which
+# budget", has the measurements): "thorough" for budgets from about 10^3 n
+# evaluations, "frugal" for a few hundred evaluations.
+control_presets <- list(
+    none = list(),
+    thorough = list(restarts = Inf, restart_schedule = "alternating",
+                    stagnation_scale = "spread", polish = "both",
+                    polish_method = "cmaes+compass"),
+    frugal = list(complexes = 2, restarts = Inf, stagnation_scale = "spread",
+                  polish = "both", polish_method = "cmaes+compass"))
 
 print.plexor_control <- function(x, ...) {
     cat("plexor search options",
@@ -318,7 +344,21 @@ search_strategy <- function(control) {
     list(restarts = control$restarts,
          stagnation = stagnation_tolerance(control),
          stagnation_scale = stagnation_scale(control), polish = polish,
-         polish_evaluations = control$polish_evaluations %||% 0L)
+         polish_evaluations = control$polish_evaluations %||% 0L,
+         polish_method = polish_method(control),
+         restart_schedule = restart_schedule(control))
+}
+
+# Which search each restart runs; a control made before the option existed
+# doubles the population.
+restart_schedule <- function(control) {
+    control$restart_schedule %||% "doubling"
+}
+
+# How the polish moves; a control made before the option existed uses the
+# compass steps.
+polish_method <- function(control) {
+    control$polish_method %||% "compass"
 }
 
 # The settings of the strategy that decide a run's evaluations, for the log's
@@ -332,7 +372,14 @@ strategy_log_settings <- function(control) {
           c(stagnation_scale = stagnation_scale(control))
       },
       if (polish != "none") c(polish = polish,
-                              polish_evaluations = format(control$polish_evaluations %||% "default")))
+                              polish_evaluations = format(control$polish_evaluations %||% "default")),
+      if (control$restarts > 0 && restart_schedule(control) != "doubling") {
+          c(restart_schedule = restart_schedule(control))
+      },
+      # Written only when not the compass, so that other logs read as before.
+      if (polish != "none" && polish_method(control) != "compass") {
+          c(polish_method = polish_method(control))
+      })
 }
 
 # One of `choices`; the whole vector of choices (the default) is the first.

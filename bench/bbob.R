@@ -27,7 +27,10 @@
 # Solvers: plexor at its defaults; with restarts = Inf and polish = TRUE (the
 # stagnation rule on the best value, the default with a polish); the same
 # with the stagnation rule on the spread of the population's values
-# (stagnation_scale = "spread") when the installed plexor has it; the peers of
+# (stagnation_scale = "spread") when the installed plexor has it; the same
+# with the local CMA-ES polish (polish_method = "cmaes+compass"), and
+# plexor_control(preset = "thorough"), which adds the alternating restart
+# schedule to it, when the installed plexor has them; the peers of
 # bench/quality.R that are installed (CMA-ES with IPOP restarts from cmaesr,
 # DEoptim, GenSA, BOBYQA from random starts). The peers are not dependencies
 # of plexor; bench/README.md says how to install them.
@@ -95,6 +98,12 @@ solvers <- function() {
         "plexor restarts + polish, spread" = list(
             run = plexor_run(restarts = Inf, polish = TRUE, stagnation_scale = "spread"),
             package = "plexor", needs = has_option("stagnation_scale")),
+        "plexor cmaes polish" = list(
+            run = plexor_run(restarts = Inf, polish = "both", stagnation_scale = "spread",
+                             polish_method = "cmaes+compass"),
+            package = "plexor", needs = has_option("polish_method")),
+        "plexor thorough" = list(run = plexor_run(preset = "thorough"), package = "plexor",
+                                 needs = has_option("preset")),
         "CMA-ES IPOP" = list(run = peers$cmaes_ipop,
                              package = c("cmaesr", "smoof", "ParamHelpers")),
         "DEoptim" = list(run = peers$deoptim, package = "DEoptim"),

@@ -347,6 +347,17 @@ solvers <- function() {
             package = "plexor",
             needs = function() "stagnation_scale" %in% names(formals(plexor::plexor_control)),
             run = plexor_strategy(polish = TRUE, stagnation_scale = "spread")),
+        # The presets: restarts alternating large and small searches, the
+        # stagnation rule on the spread and the local CMA-ES polish; and the
+        # same from 2 complexes, for small budgets.
+        "plexor thorough" = list(
+            package = "plexor",
+            needs = function() "preset" %in% names(formals(plexor::plexor_control)),
+            run = plexor_strategy(preset = "thorough")),
+        "plexor frugal" = list(
+            package = "plexor",
+            needs = function() "preset" %in% names(formals(plexor::plexor_control)),
+            run = plexor_strategy(preset = "frugal")),
         "CMA-ES IPOP" = list(run = cmaes_ipop, package = c("cmaesr", "smoof", "ParamHelpers")),
         "BOBYQA restarts" = list(run = bobyqa_restarts, package = "minqa"),
         "L-BFGS-B restarts" = list(run = lbfgsb_restarts, package = "stats"),

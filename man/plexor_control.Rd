@@ -15,10 +15,13 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                fnscale = 1, trace = NULL, report_every = NULL, log = NULL,
                resume = FALSE, keep_evaluations = FALSE,
                nonfinite = c("stop", "worst"), restarts = 0,
+               restart_schedule = c("doubling", "alternating"),
                stagnation = NULL, stagnation_scale = c("value", "spread"),
                polish = FALSE, polish_evaluations = NULL,
+               polish_method = c("compass", "cmaes", "cmaes+compass"),
                parallel = FALSE, cluster = NULL, globals = NULL,
-               packages = NULL, batch = FALSE)
+               packages = NULL, batch = FALSE,
+               preset = c("none", "thorough", "frugal"))
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -134,9 +137,36 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     search that leaves budget; \code{"both"}, each and the end.
     \code{TRUE}: the recommended \code{"both"}. See Stagnation and polish
     below.}
+  \item{restart_schedule}{which search each restart runs.
+    \code{"doubling"}, the default: each restart doubles the complexes
+    (see Restarts below). \code{"alternating"}: large searches, whose
+    complexes double as in \code{"doubling"}, and small ones in turn, as
+    in the BIPOP restarts of CMA-ES; a small search has between the first
+    search's complexes and half the largest search's so far (drawn from its
+    own seed), on at most half the evaluations of the last large search,
+    and runs whenever the small searches have spent fewer evaluations than
+    the large ones. The large searches find the global structure of a
+    landscape (Rastrigin's lattice); the many small ones sample many basins
+    of a landscape of unrelated peaks (Gallagher's functions).}
   \item{polish_evaluations}{the evaluations that a polish keeps back or may
     spend, a whole number of at least 1. \code{NULL}: \eqn{100 (n + 1)} for
-    \eqn{n} parameters.}
+    \eqn{n} parameters with the compass polish, \eqn{2000 (n + 1)} with
+    the local CMA-ES (which stops sooner when its steps have converged; a
+    final polish after searches that it polished keeps back only
+    \eqn{100 (n + 1)}).}
+  \item{polish_method}{how a polish moves. \code{"compass"}, the default:
+    steps along one coordinate at a time (see Stagnation and polish below).
+    \code{"cmaes"}: a small local CMA-ES (covariance matrix adaptation)
+    from the best point, with steps of 2\% of each bound width at first,
+    which learns the directions and length scales of a narrow valley
+    across the coordinates and reaches its bottom to \eqn{10^{-8}}{1e-8}
+    where the compass steps shrink before they get there (BBOB's rotated
+    ellipsoid, bent cigar, sharp ridge). \code{"cmaes+compass"}: the
+    CMA-ES, then the compass steps on what is left of the polish's budget,
+    which still leave a cell of a lattice of minima. The CMA-ES draws from a
+    random stream of its own derived from \code{seed}, evaluates points
+    strictly inside the bounds only, and is logged and resumed like the
+    rest of the run.}
   \item{parallel}{\code{TRUE} for the independent-complex search, whose
     complexes evolve as separate jobs within each loop, each with a random
     stream of its own (see Parallel search below). \code{FALSE}, the
@@ -171,6 +201,14 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     complexes, where the initial population is large (restarts), or where
     fn's fixed cost per call dominates. A resumed search calls
     \code{fn} only for the points its log does not hold.}
+  \item{preset}{a named set of settings, which stand in for the options
+    not given: \code{"none"}, the default, none; \code{"thorough"}, for
+    budgets from about \eqn{10^3 n}{1000 n} evaluations:
+    \code{restarts = Inf, restart_schedule = "alternating",
+    stagnation_scale = "spread", polish = "both",
+    polish_method = "cmaes+compass"}; \code{"frugal"}, for a few hundred
+    evaluations: the same with \code{complexes = 2} and the doubling
+    schedule. See "Which settings for which budget" below.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
@@ -317,6 +355,21 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   default 5 complexes with the same three settings, where 2 complexes
   contract too soon (at \eqn{n = 10} they reach 0.31 against 0.41). With
   a single complex the search has nothing to shuffle and stalls.
+
+  The presets put these choices in one word. Measured the same way at
+  \eqn{n = 5} (instances 1-3; budgets of \eqn{10^2 n}{100 n} and
+  \eqn{10^3 n}{1000 n}, each run on that budget): defaults 0.08 and 0.51,
+  \code{complexes = 2} 0.18 and 0.50, \code{preset = "frugal"} 0.16 and
+  0.62, \code{preset = "thorough"} 0.12 and 0.59. With a budget of
+  \eqn{10^4 n}{10 000 n} (instances 1-5), \code{preset = "thorough"}
+  reaches 0.62 of the triples within \eqn{10^3 n}{1000 n} and 0.76 within
+  \eqn{10^4 n}{10 000 n}, and solves 14 of the 24 functions to
+  \eqn{10^{-8}}{1e-8} in every instance, against 0.72 and 11 with
+  \code{restarts = Inf, polish = TRUE, stagnation_scale = "spread"}
+  (\code{bench/README.md} has the tables). So: \code{preset = "frugal"}
+  for budgets up to a few hundred times \eqn{n}, or \code{complexes = 2}
+  alone for the very smallest (about \eqn{10^2 n}{100 n});
+  \code{preset = "thorough"} from about \eqn{10^3 n}{1000 n} on.
 
   The \emph{polish} is a bounded compass search from the best point: each
   coordinate in turn is tried a step up and a step down, the first better

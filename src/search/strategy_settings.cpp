@@ -63,6 +63,34 @@ Result<SearchStrategy, Failure> decode_strategy(SEXP strategy) {
     if (!evaluations || evaluations.value() < 0)
         return Failure{"`polish_evaluations` must be a whole number of at least 0"};
     decoded.polish_evaluations = static_cast<std::size_t>(evaluations.value());
+    // Absent: the compass steps, as before the choice existed.
+    SEXP method_field = fields.get_or_null("polish_method");
+    if (method_field != R_NilValue) {
+        auto method = decode_string(method_field);
+        const std::string named = method ? method.value() : std::string();
+        if (named == "compass") {
+            decoded.polish_method = PolishMethod::compass;
+        } else if (named == "cmaes") {
+            decoded.polish_method = PolishMethod::cmaes;
+        } else if (named == "cmaes+compass") {
+            decoded.polish_method = PolishMethod::cmaes_compass;
+        } else {
+            return Failure{"`polish_method` must be one of \"compass\", \"cmaes\", \"cmaes+compass\""};
+        }
+    }
+    // Absent: the doubling schedule, as before the choice existed.
+    SEXP schedule_field = fields.get_or_null("restart_schedule");
+    if (schedule_field != R_NilValue) {
+        auto schedule = decode_string(schedule_field);
+        const std::string named = schedule ? schedule.value() : std::string();
+        if (named == "doubling") {
+            decoded.restart_schedule = RestartSchedule::doubling;
+        } else if (named == "alternating") {
+            decoded.restart_schedule = RestartSchedule::alternating;
+        } else {
+            return Failure{"`restart_schedule` must be one of \"doubling\", \"alternating\""};
+        }
+    }
     return decoded;
 }
 

@@ -19,7 +19,9 @@ Result<std::size_t, Failure> decode_restarts(SEXP restarts);
 // polish_evaluations): stagnation a finite number of at least 0,
 // stagnation_scale "value" (also when absent) or "spread", polish one
 // of "none", "end", "each", "both", polish_evaluations a whole number of at
-// least 0 (0: the default).
+// least 0 (0: the default), polish_method "compass" (also when absent),
+// "cmaes" or "cmaes+compass", restart_schedule "doubling" (also when
+// absent) or "alternating".
 Result<SearchStrategy, Failure> decode_strategy(SEXP strategy);
 
 // c(polishes, evaluations, value_before, value_after), set as the

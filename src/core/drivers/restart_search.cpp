@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/algorithm/stream_seed.h"
+#include "core/drivers/restart_schedule.h"
 
 namespace plexor {
 namespace {
@@ -60,7 +61,8 @@ RestartPlan plan_restart(const Config& first, std::size_t restart, std::size_t r
 Result<RestartOutcome, MinimizeError> minimize_with_restarts(
     ObjectiveFn objective, const std::vector<double>& lower, const std::vector<double>& upper,
     const SearchOptions& options, std::size_t restarts, const SearchDriver& run_search,
-    const RestartObserver& observer, const SearchDriver& restartable_search) {
+    const RestartObserver& observer, const SearchDriver& restartable_search,
+    RestartSchedule schedule) {
     auto driver = [&](std::size_t made) -> const SearchDriver& {
         return restartable_search && made < restarts ? restartable_search : run_search;
     };
@@ -75,11 +77,15 @@ Result<RestartOutcome, MinimizeError> minimize_with_restarts(
     // The first search accepted these options, so they resolve.
     const Config config = resolve_config(options, lower, upper).value();
     MinimizeOutcome& total = run.outcome;
-    while (run.restarts < restarts && converged(total.termination) &&
+    RestartScheduler scheduler(schedule, config);
+    scheduler.first_search(total.evaluations);
+    // A search cut short by its plan's budget, with the run's budget left.
+    bool planned_end = false;
+    while (run.restarts < restarts && (converged(total.termination) || planned_end) &&
            total.evaluations < config.max_evaluations) {
         const std::size_t restart = run.restarts + 1;
         const RestartPlan plan =
-            plan_restart(config, restart, config.max_evaluations - total.evaluations);
+            scheduler.plan(restart, config.max_evaluations - total.evaluations);
         SearchOptions next = options;
         next.max_evaluations = static_cast<std::int32_t>(plan.max_evaluations);
         next.seed = plan.seed;
@@ -99,6 +105,8 @@ Result<RestartOutcome, MinimizeError> minimize_with_restarts(
             return error;
         }
         MinimizeOutcome& search = searched.value();
+        scheduler.searched(search.evaluations);
+        planned_end = search.evaluations >= plan.max_evaluations;
         append_history(total.history, std::move(search.history), restart, total.evaluations);
         // The first of equal values stays.
         if (search.best_f < total.best_f) {

@@ -46,6 +46,13 @@ namespace plexor {
 using SearchDriver = std::function<Result<MinimizeOutcome, MinimizeError>(
     ObjectiveFn, const std::vector<double>&, const std::vector<double>&, const SearchOptions&)>;
 
+// Which search each restart runs: the doubling rule above, or large and
+// small searches in turn (restart_schedule.h).
+enum class RestartSchedule {
+    doubling,
+    alternating,
+};
+
 // A count of restarts with no bound: the budget alone ends the run.
 inline constexpr std::size_t kUnboundedRestarts = std::numeric_limits<std::size_t>::max();
 
@@ -103,6 +110,10 @@ struct RestartOutcome {
 // that a restart may follow (while fewer than `restarts` were made): a search
 // ended early there costs nothing, since the budget goes to the next one.
 //
+// `schedule` chooses each restart's search (restart_schedule.h); a search
+// that spent the budget its plan gave it, short of the run's, is followed
+// by a restart as a converged one is.
+//
 // An error of the first search is returned as it is. A non-finite value in a
 // later search ends the run with that search's error, whose history is the
 // whole run's: the records of the earlier searches, then the loops the failed
@@ -110,6 +121,7 @@ struct RestartOutcome {
 Result<RestartOutcome, MinimizeError> minimize_with_restarts(
     ObjectiveFn objective, const std::vector<double>& lower, const std::vector<double>& upper,
     const SearchOptions& options, std::size_t restarts, const SearchDriver& run_search,
-    const RestartObserver& observer = {}, const SearchDriver& restartable_search = {});
+    const RestartObserver& observer = {}, const SearchDriver& restartable_search = {},
+    RestartSchedule schedule = RestartSchedule::doubling);
 
 }  // namespace plexor

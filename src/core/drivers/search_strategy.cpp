@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/drivers/local_cmaes.h"
 #include "core/drivers/polish.h"
 #include "core/drivers/stagnation.h"
 
@@ -20,12 +21,32 @@ double searched_best(const std::vector<LoopRecord>& history, double fallback) {
     return best;
 }
 
+// One polish of `start` by `method`; `seed` seeds the local CMA-ES.
+Result<PolishOutcome, MinimizeError> polish_by(PolishMethod method, ObjectiveFn objective,
+                                               const std::vector<double>& lower,
+                                               const std::vector<double>& upper,
+                                               const std::vector<double>& start, double start_f,
+                                               std::size_t budget, std::int32_t seed) {
+    if (method == PolishMethod::compass) return polish(objective, lower, upper, start, start_f, budget);
+    Result<PolishOutcome, MinimizeError> local =
+        local_cmaes(objective, lower, upper, start, start_f, budget, seed);
+    if (!local || method == PolishMethod::cmaes) return local;
+    // The compass steps then leave a lattice cell that the CMA-ES settled in.
+    PolishOutcome& found = local.value();
+    Result<PolishOutcome, MinimizeError> stepped = polish(
+        objective, lower, upper, found.best_x, found.best_f, budget - found.evaluations);
+    if (!stepped) return stepped;
+    stepped.value().evaluations += found.evaluations;
+    return stepped;
+}
+
 // Polishes the best point of `outcome` with at most `budget` evaluations and
 // keeps what it finds.
 Result<bool, MinimizeError> polish_outcome(ObjectiveFn objective, const std::vector<double>& lower,
                                            const std::vector<double>& upper,
                                            MinimizeOutcome& outcome, std::size_t budget,
-                                           PolishReport& report) {
+                                           PolishReport& report, PolishMethod method,
+                                           std::int32_t seed) {
     // Counted, so that a run stopped inside the polish can say what it did.
     std::size_t calls = 0;
     auto counted = [&](const double* x, std::size_t n) {
@@ -33,7 +54,8 @@ Result<bool, MinimizeError> polish_outcome(ObjectiveFn objective, const std::vec
         return objective(x, n);
     };
     Result<PolishOutcome, MinimizeError> polished =
-        polish(ObjectiveFn(counted), lower, upper, outcome.best_x, outcome.best_f, budget);
+        polish_by(method, ObjectiveFn(counted), lower, upper, outcome.best_x, outcome.best_f, budget,
+                  local_cmaes_seed(seed, report.polishes + 1));
     if (!polished) {
         MinimizeError error = std::move(polished).error();
         error.history = std::move(outcome.history);
@@ -57,7 +79,16 @@ Result<bool, MinimizeError> polish_outcome(ObjectiveFn objective, const std::vec
 
 std::size_t polish_budget(const SearchStrategy& strategy, std::size_t n) noexcept {
     if (strategy.polish_evaluations > 0) return strategy.polish_evaluations;
+    if (strategy.polish_method != PolishMethod::compass)
+        return kCmaesPolishEvaluationsPerParameter * (n + 1);
     return kPolishEvaluationsPerParameter * (n + 1);
+}
+
+std::size_t polish_reserve(const SearchStrategy& strategy, std::size_t n) noexcept {
+    const bool each = strategy.polish == PolishWhen::each || strategy.polish == PolishWhen::both;
+    if (each && strategy.polish_method != PolishMethod::compass && strategy.polish_evaluations == 0)
+        return kPolishEvaluationsPerParameter * (n + 1);
+    return polish_budget(strategy, n);
 }
 
 Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
@@ -78,7 +109,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
     SearchOptions searched = options;
     if (polish_end && options.max_evaluations > 1) {
         const auto total = static_cast<std::size_t>(options.max_evaluations);
-        searched.max_evaluations -= static_cast<std::int32_t>(std::min(budget, total / 2));
+        searched.max_evaluations -=
+            static_cast<std::int32_t>(std::min(polish_reserve(strategy, lower.size()), total / 2));
     }
 
     const SearchDriver polish_after = [&](ObjectiveFn fn, const std::vector<double>& lo,
@@ -91,7 +123,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
         const auto allowed = static_cast<std::size_t>(search_options.max_evaluations);
         if (outcome.evaluations >= allowed) return ended;
         Result<bool, MinimizeError> polished = polish_outcome(
-            fn, lo, up, outcome, std::min(budget, allowed - outcome.evaluations), report);
+            fn, lo, up, outcome, std::min(budget, allowed - outcome.evaluations), report,
+            strategy.polish_method, options.seed);
         if (!polished) return std::move(polished).error();
         return ended;
     };
@@ -103,7 +136,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
                                strategy.stagnation_scale);
 
     Result<RestartOutcome, MinimizeError> run = minimize_with_restarts(
-        objective, lower, upper, searched, strategy.restarts, each_search, observer, restartable);
+        objective, lower, upper, searched, strategy.restarts, each_search, observer, restartable,
+        strategy.restart_schedule);
     if (!run) return std::move(run).error();
     StrategyOutcome result;
     result.outcome = std::move(run.value().outcome);
@@ -115,7 +149,8 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
     const auto allowed = static_cast<std::size_t>(options.max_evaluations);
     if (polish_end && outcome.evaluations < allowed) {
         Result<bool, MinimizeError> polished = polish_outcome(
-            objective, lower, upper, outcome, allowed - outcome.evaluations, report);
+            objective, lower, upper, outcome, allowed - outcome.evaluations, report,
+            strategy.polish_method, options.seed);
         if (!polished) return std::move(polished).error();
     }
     report.value_after = outcome.best_f;

@@ -30,9 +30,22 @@ enum class PolishWhen {
     both,  // each, and the run's best point at the end
 };
 
+// How a polish moves: the compass steps along the coordinates (polish.h),
+// the local CMA-ES (local_cmaes.h), or the CMA-ES and then the compass steps
+// on what is left of its budget.
+enum class PolishMethod {
+    compass,
+    cmaes,
+    cmaes_compass,
+};
+
 // The evaluations of one polish when none are given: this many per
 // parameter, plus this many.
 inline constexpr std::size_t kPolishEvaluationsPerParameter = 100;
+// The same for a polish that runs the local CMA-ES, which needs a few
+// hundred evaluations per parameter to learn a valley's shape; it ends
+// sooner when its steps have converged.
+inline constexpr std::size_t kCmaesPolishEvaluationsPerParameter = 2000;
 
 struct SearchStrategy {
     std::size_t restarts = 0;  // kUnboundedRestarts: until the budget is spent
@@ -41,6 +54,8 @@ struct SearchStrategy {
     StagnationScale stagnation_scale = StagnationScale::value;
     PolishWhen polish = PolishWhen::none;
     std::size_t polish_evaluations = 0;  // per polish; 0: the default above
+    PolishMethod polish_method = PolishMethod::compass;
+    RestartSchedule restart_schedule = RestartSchedule::doubling;
 
     // One search, run as it is.
     bool single() const noexcept { return restarts == 0 && polish == PolishWhen::none; }
@@ -48,6 +63,12 @@ struct SearchStrategy {
 
 // The evaluations a polish may make in a search of n parameters.
 std::size_t polish_budget(const SearchStrategy& strategy, std::size_t n) noexcept;
+// The evaluations that a final polish keeps back from the searches: its
+// budget, but only the compass polish's default when every search's best
+// point was already polished by the local CMA-ES. The final polish then
+// mostly confirms a polished point, and one that converges early would
+// leave a large share unspent.
+std::size_t polish_reserve(const SearchStrategy& strategy, std::size_t n) noexcept;
 
 struct PolishReport {
     std::size_t polishes = 0;
