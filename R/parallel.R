@@ -12,32 +12,39 @@
 start_workers <- function(engine, dispatcher, arguments, frame, control, fn) {
     # `...` is forced here and sent once to each worker, with fn; its own
     # errors are not the cluster's.
-    search <- list(arguments = worker_arguments(arguments),
+    search <- list(id = engine$search_id,
+                   arguments = worker_arguments(arguments),
                    dots = eval(quote(list(...)), frame),
                    globals = worker_globals(control$globals, fn),
                    packages = control$packages)
     waiting <- paste0("the cluster's workers to receive `fn` and its data; ",
                       "the search then stops as interrupted")
     tryCatch(dispatcher$guard(function() {
-        engine$call_all(load_plexor_on_worker,
+        engine$prepare(load_plexor_on_worker,
                         list(dirname(getNamespaceInfo("plexor", "path")),
                              .libPaths(),
                              as.character(getNamespaceVersion("plexor"))),
                         "loading plexor")
-        engine$call_all(begin_worker_search, list(search), "starting the search")
+        engine$prepare(begin_worker_search, list(search), "starting the search")
     }, waiting), interrupt = function(condition) NULL)
     invisible()
 }
 
 # Ends the search on the workers, however it ended: every job sent is waited
 # for, then the workers drop the search. A worker that died is left alone.
+# The search's result is in hand: an interrupt here (workers that never
+# answer) gives the workers up and keeps the result.
 end_workers <- function(engine, dispatcher) {
-    try(dispatcher$finish(), silent = TRUE)
-    if (engine$usable()) {
-        try(dispatcher$guard(function() {
-            engine$call_all(end_worker_search, list(), "ending the search")
-        }), silent = TRUE)
-    }
+    tryCatch({
+        try(dispatcher$finish(), silent = TRUE)
+        if (engine$usable()) {
+            try(dispatcher$guard(function() {
+                engine$call_all(end_worker_search, list(), "ending the search")
+            }), silent = TRUE)
+        }
+    }, interrupt = function(condition) {
+        message("plexor: the workers were left without ending the search on them")
+    })
     invisible()
 }
 

@@ -25,6 +25,15 @@ new_dispatcher <- function(engine, progress) {
     # The warnings of the job read last, and the evaluation of each.
     warned <- list()
     warned_at <- integer()
+    # Workers lost since the last answer was read: the library writes these
+    # notes into the log before that answer's rows.
+    lost_notes <- character()
+    if (is.environment(engine)) {
+        engine$on_lost <- function(text) {
+            lost_notes <<- c(lost_notes, paste("worker lost:", gsub("[\r\n]+", " ", text)))
+            progress$lost()
+        }
+    }
 
     collect <- function(i, value) {
         answers[i] <<- list(value)
@@ -105,6 +114,10 @@ new_dispatcher <- function(engine, progress) {
         last <- max(1L, answer_evaluations(answer))
         warned_at <<- pmin(pmax(as.integer(value[[3L]]), 1L), last)
         if (length(warned) > 0L) attr(answer, "warned_at") <- sort(unique(warned_at))
+        if (length(lost_notes) > 0L) {
+            attr(answer, "notes") <- lost_notes
+            lost_notes <<- character()
+        }
         answer
     }
 

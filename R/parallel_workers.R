@@ -48,6 +48,7 @@ begin_worker_search <- function(search) {
     # The number of the job's evaluation running, which the library sets.
     worker_state$search <- c(search$arguments,
                              list(frame = frame, evaluation = integer(1L)))
+    worker_state$id <- search$id
     TRUE
 }
 
@@ -60,6 +61,7 @@ end_worker_search <- function() {
     worker_state$globals <- NULL
     worker_state$shadowed <- NULL
     worker_state$search <- NULL
+    worker_state$id <- NULL
     TRUE
 }
 
@@ -92,12 +94,14 @@ relayed_warning <- function(condition) {
 
 # A job of the search, on a worker: list(answer, warnings, at), the warnings
 # that fn raised, in order, and the job's evaluation (from 1) that raised
-# each, for this session to raise again as it reads that evaluation.
-run_worker_job <- function(job) {
+# each, for this session to raise again as it reads that evaluation. A
+# worker that holds no search of the job's token (it joined after the search
+# was sent, or was restarted) says so, and is set up before the job comes
+# again.
+run_worker_job <- function(job, id = NULL) {
     search <- worker_state$search
-    if (is.null(search)) {
-        stop("this worker has no plexor search to run jobs for (it joined ",
-             "after the search had started, or was restarted)", call. = FALSE)
+    if (is.null(search) || !identical(worker_state$id, id)) {
+        return(structure(list(), class = "plexor_unprepared"))
     }
     warnings <- list()
     at <- integer()

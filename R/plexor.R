@@ -160,14 +160,14 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
 
 # Called by the library every `report_every` evaluations with
 # c(evaluations, best value of the minimisation).
-make_reporter <- function(control) {
+make_reporter <- function(control, lost = function() 0L) {
     budget <- control$max_evaluations
     fnscale <- control$fnscale
     started <- proc.time()[["elapsed"]]
     function(progress, ...) {
         report_progress(progress[[1L]], budget,
                         reported_best(progress[[2L]], fnscale),
-                        proc.time()[["elapsed"]] - started)
+                        proc.time()[["elapsed"]] - started, lost())
     }
 }
 
@@ -285,9 +285,10 @@ evaluations_frame <- function(rows, bounds, control) {
 
 # Written to standard output, as optim() writes its trace: the objective runs
 # outside the caller's condition handlers, so a message() could not be caught.
-report_progress <- function(evaluations, budget, best, seconds) {
-    cat(sprintf("plexor: %d/%d evaluations, best value %s (%.1f s)\n",
-                evaluations, budget, format_best(best, digits = 7), seconds))
+report_progress <- function(evaluations, budget, best, seconds, lost = 0L) {
+    cat(sprintf("plexor: %d/%d evaluations, best value %s (%.1f s%s)\n",
+                evaluations, budget, format_best(best, digits = 7), seconds,
+                if (lost > 0L) paste(",", count_of(lost, "worker"), "lost") else ""))
     utils::flush.console()
 }
 

@@ -9,11 +9,14 @@
 # fn's message()s are written above the bar.
 
 search_progress <- function(control) {
+    # Workers lost during a parallel search: the reports say how many.
+    lost <- 0L
     none <- list(reporter = NULL, report_every = NULL, done = function() NULL,
                  around = function(expr) expr,
-                 tick_seconds = Inf, advance = function(unread) NULL)
+                 tick_seconds = Inf, advance = function(unread) NULL,
+                 lost = function() lost <<- lost + 1L)
     if (isTRUE(control$trace)) {
-        none$reporter <- make_reporter(control)
+        none$reporter <- make_reporter(control, function() lost)
         none$report_every <- control$report_every %||%
             max(1L, control$max_evaluations %/% 20L)
         return(none)
@@ -45,13 +48,15 @@ make_progress_bar <- function(control) {
     shown <- 0
     best <- "-"
     rate <- search_rate()
+    lost <- 0L
+    lost_text <- ""
     bar <- cli::cli_progress_bar(
         total = budget,
         # The numbers first: a narrow console cuts the bar, not them.
         format = paste("plexor {cli::pb_current}/{cli::pb_total} evaluations",
-                       "| best {cli::pb_extra$best} | {cli::pb_elapsed}",
+                       "| best {cli::pb_extra$best}{cli::pb_extra$lost} | {cli::pb_elapsed}",
                        "| ETA {cli::pb_extra$eta} {cli::pb_bar}"),
-        extra = list(best = best, eta = "?"), clear = TRUE,
+        extra = list(best = best, eta = "?", lost = lost_text), clear = TRUE,
         .auto_close = FALSE, .envir = owner)
     last <- -Inf
     show <- function(count, force = FALSE) {
@@ -61,7 +66,7 @@ make_progress_bar <- function(control) {
         # every later message would fail: it waits until cli is done.
         suspendInterrupts(cli::cli_progress_update(
             id = bar, set = shown, .envir = owner, force = force,
-            extra = list(best = best, eta = rate(shown, budget))))
+            extra = list(best = best, eta = rate(shown, budget), lost = lost_text)))
     }
     list(
         reporter = function(progress, ...) {
@@ -75,6 +80,11 @@ make_progress_bar <- function(control) {
         # Twice a second while jobs run, whatever cli's own timer says.
         advance = function(unread) {
             if (proc.time()[["elapsed"]] - last >= 0.5) show(read + unread, TRUE)
+        },
+        lost = function() {
+            lost <<- lost + 1L
+            lost_text <<- sprintf(" | %s lost", count_of(lost, "worker"))
+            show(shown, TRUE)
         },
         done = function() suspendInterrupts(cli::cli_progress_done(id = bar, .envir = owner)),
         around = function(expr) {

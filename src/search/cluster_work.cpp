@@ -143,7 +143,19 @@ bool ClusterWork::started(SEXP jobs) {
 std::optional<Held> ClusterWork::answered(std::size_t job) {
     Held number = new_integer(static_cast<int>(job + 1));
     std::optional<Held> answer = dispatch_(number.get());
-    if (!answer) failure_.dispatcher_stopped = true;
+    if (!answer) {
+        failure_.dispatcher_stopped = true;
+        return answer;
+    }
+    // What happened to the workers since the last answer (a worker lost),
+    // as notes in the log before this job's rows: a resumed search reads
+    // past them.
+    SEXP notes = Rf_getAttrib(answer->get(), Rf_install("notes"));
+    if (TYPEOF(notes) == STRSXP) {
+        for (R_xlen_t i = 0; i < XLENGTH(notes); ++i) {
+            if (STRING_ELT(notes, i) != NA_STRING) stack_.note(CHAR(STRING_ELT(notes, i)));
+        }
+    }
     return answer;
 }
 

@@ -11,6 +11,7 @@ ObjectiveStack::ObjectiveStack(ObjectiveFn source, const StackSettings& settings
     : space_(settings.space),
       model_(settings.space ? settings.space->model_size() : 0),
       source_(source),
+      log_(log),
       stop_(jump.stop()),
       end_(end),
       fnscale_(settings.fnscale),

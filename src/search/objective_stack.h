@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <Rinternals.h>
@@ -73,6 +74,12 @@ public:
 
     ObjectiveFn top() noexcept { return ObjectiveFn(*this); }
 
+    // A note between the log's rows, one line of text, where there is a
+    // log. A note that cannot be written fails the log's next row.
+    void note(const std::string& text) {
+        if (log_) log_->append_note(text);
+    }
+
     // True while logged values remain to be replayed.
     bool replaying() const noexcept { return replay_ && replay_->pending(); }
     // The number of logged values left to replay.
@@ -106,6 +113,7 @@ private:
     std::vector<double> model_;  // the model's point of the evaluation at hand
 
     ObjectiveFn source_;
+    EvaluationLogWriter* log_;
     StopFlag& stop_;
     SearchEndRecord& end_;
     double fnscale_;
