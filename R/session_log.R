@@ -81,8 +81,8 @@ read_session_log <- function(path, n) {
     }
     cells <- matrix(as.character(unlist(fields, use.names = FALSE)), ncol = n + 2L,
                     byrow = TRUE)
-    numbers <- suppressWarnings(array(as.double(cells), dim(cells)))
-    unreadable <- is.na(numbers) & cells != "NA"
+    numbers <- array(read_exact_numbers(cells), dim(cells))
+    unreadable <- is.na(numbers) & !is.nan(numbers) & cells != "NA"
     unreadable[, -(n + 2L)] <- unreadable[, -(n + 2L)] | is.na(numbers[, -(n + 2L)])
     if (any(unreadable)) {
         row <- which(rowSums(unreadable) > 0L)[[1L]]
@@ -105,13 +105,21 @@ scan_session_rows <- function(path, skip, rows, n) {
         error = function(e) NULL)
     if (length(fields) < rows || any(fields[seq_len(rows)] != n + 2L)) return(NULL)
     numbers <- tryCatch(
-        scan(path, what = double(), sep = ",", skip = skip, nlines = rows,
-             na.strings = "NA", quiet = TRUE, blank.lines.skip = FALSE),
+        scan(path, what = character(), sep = ",", skip = skip, nlines = rows,
+             na.strings = character(), quiet = TRUE, blank.lines.skip = FALSE),
         error = function(e) NULL)
     if (is.null(numbers) || length(numbers) != rows * (n + 2L)) return(NULL)
-    numbers <- matrix(numbers, ncol = n + 2L, byrow = TRUE)
+    values <- read_exact_numbers(numbers)
+    if (any(is.na(values) & !is.nan(values) & numbers != "NA")) return(NULL)
+    numbers <- matrix(values, ncol = n + 2L, byrow = TRUE)
     if (anyNA(numbers[, -(n + 2L)])) return(NULL)
     numbers
+}
+
+# Numbers as the log wrote them (17 significant digits), read by the
+# library: R's reader can round the last digit otherwise.
+read_exact_numbers <- function(text) {
+    .Call(wrap__read_exact_numbers$address, as.character(text))
 }
 
 ends_with_newline <- function(path, bytes) {

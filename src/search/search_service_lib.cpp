@@ -17,6 +17,7 @@ namespace {
 const RoutineEntry search_service_routines[] = {
     {"wrap__plexor_search", entry_point(&wrap__plexor_search), 1},
     {"wrap__read_evaluation_log", entry_point(&wrap__read_evaluation_log), 1},
+    {"wrap__read_exact_numbers", entry_point(&wrap__read_exact_numbers), 1},
     {"wrap__resolve_counts", entry_point(&wrap__resolve_counts), 1},
     {"wrap__plexor_worker", entry_point(&wrap__plexor_worker), 2},
     {"wrap__parameter_space", entry_point(&wrap__parameter_space), 1},

@@ -12,6 +12,10 @@ SEXP wrap__plexor_search(SEXP arguments);
 
 SEXP wrap__read_evaluation_log(SEXP path);
 
+// Numbers written with 17 significant digits, read back exactly (a session's
+// log).
+SEXP wrap__read_exact_numbers(SEXP text);
+
 // The counts of a search (the fifteen arguments as one list) as the core
 // resolves them, or its refusal.
 SEXP wrap__resolve_counts(SEXP arguments);

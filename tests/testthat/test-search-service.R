@@ -13,7 +13,8 @@ test_that("the search service registers plexor()'s routines and nothing else", {
                      wrap__library_constants = 0L, wrap__parameter_space = 1L,
                      wrap__plexor_evaluate = 2L, wrap__plexor_hessian = 2L,
                      wrap__plexor_search = 1L, wrap__plexor_worker = 2L,
-                     wrap__read_evaluation_log = 1L, wrap__resolve_counts = 1L))
+                     wrap__read_evaluation_log = 1L, wrap__read_exact_numbers = 1L,
+                     wrap__resolve_counts = 1L))
   for (kind in c(".C", ".Fortran", ".External")) expect_length(routines[[kind]], 0)
   expect_false(is.loaded("R_init_plexor_search", PACKAGE = "plexor_search"))
   # Neither library answers for the other's routines.
