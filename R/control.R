@@ -23,7 +23,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            polish = FALSE,
                            polish_evaluations = NULL,
                            parallel = FALSE, cluster = NULL, globals = NULL,
-                           packages = NULL, batch = FALSE) {
+                           packages = NULL, batch = FALSE, searches = 1) {
     reject_unknown_options(list(...))
     control <- list(
         max_evaluations = as_count(max_evaluations, "max_evaluations", 1),
@@ -59,7 +59,8 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         cluster = as_cluster(cluster, isTRUE(parallel)),
         globals = as_globals(globals),
         packages = as_packages(packages),
-        batch = as_flag(batch, "batch")
+        batch = as_flag(batch, "batch"),
+        searches = as_count(searches, "searches", 1)
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {
         stop("`resume = TRUE` needs the `log` to resume from", call. = FALSE)

@@ -9,6 +9,7 @@
 #   size                    the number of workers
 #   call_all(fun, args)     fun(args) on every worker, waited for; a list
 #   submit(jobs, collect)   starts the jobs; collect(i, value) takes answers
+#   add(jobs)               more jobs after those submitted, numbered on
 #   wait(seconds)           collects what resolves within `seconds` (Inf:
 #                           at least one answer; an engine that cannot time
 #                           its wait collects one answer)
@@ -93,6 +94,11 @@ cluster_engine <- function(cluster) {
             jobs <<- new_jobs
             next_job <<- 1L
             take <<- collect
+            fill()
+        },
+        # More jobs after those submitted, numbered on from them.
+        add = function(more_jobs) {
+            jobs <<- c(jobs, more_jobs)
             fill()
         },
         wait = function(seconds) {
@@ -254,6 +260,10 @@ mirai_engine <- function() {
             next_job <<- 1L
             again <<- integer()
             take <<- collect
+            fill()
+        },
+        add = function(more_jobs) {
+            jobs <<- c(jobs, more_jobs)
             fill()
         },
         wait = function(seconds) {

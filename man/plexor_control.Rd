@@ -18,7 +18,7 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                stagnation = NULL, stagnation_scale = c("value", "spread"),
                polish = FALSE, polish_evaluations = NULL,
                parallel = FALSE, cluster = NULL, globals = NULL,
-               packages = NULL, batch = FALSE)
+               packages = NULL, batch = FALSE, searches = 1)
 
 \method{print}{plexor_control}(x, ...)
 }
@@ -168,9 +168,59 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     most where the initial population is large (many complexes, restarts)
     or where fn's fixed cost per call dominates. A resumed search calls
     \code{fn} only for the points its log does not hold.}
+  \item{searches}{the number of independent searches run as one
+    calibration, a whole number of at least 1. \code{1}, the default, is
+    the one search described here. With \eqn{k > 1}, each search has a seed
+    of its own and \eqn{1/k} of \code{max_evaluations}, restarts and
+    polishes on its own, and the result is the best search's, with every
+    search's best value and point in \code{result$searches} (see Several
+    searches below).}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
+  \emph{Several searches.} With \code{searches = k}, \eqn{k > 1}, plexor
+  runs k independent searches as one calibration. Search 1 has the seed
+  and \code{x0}; search \eqn{s > 1} has the \eqn{(s-1)}-th number drawn by
+  R's Mersenne-Twister generator seeded with the seed (R's own generator is
+  left as it was). Each has \code{max_evaluations \%/\% k} evaluations, one
+  more for the first \code{max_evaluations \%\% k}, and its own restarts
+  and polish when they are on; every other option is the same. Each search
+  says which points it needs next (the initial population, then, in the
+  parallel search, one point per complex at each evolution step) and takes
+  their values once all of them are in. With a \code{cluster}, the points
+  of all searches go as jobs to one queue that keeps every worker busy:
+  while one search waits for its slowest point the workers run the others'.
+  Each search takes its values in its own order whatever the order in
+  which the jobs finish, so the result is \code{identical()} with no
+  cluster, on any cluster of any size and on mirai daemons; each search's
+  best value and point are those of \code{plexor()} run alone with its seed
+  and share. The result is the best search's (the first of equal ones)
+  with \code{result$searches}, a data frame of every search's seed, best
+  value, evaluations, termination and best point, and
+  \code{result$best_search}; \code{print()} and \code{summary()} show it.
+  With a \code{log}, every value is written as it arrives with its search
+  and its place in that search's order, so a resume (\code{resume = TRUE})
+  gives each search its own values and goes on to the same result. Several
+  searches take plain bounds (no \code{fixed}, \code{transform} or
+  \code{integer}), a one-point \code{fn} and no \code{hessian}.
+
+  \emph{Choosing searches and complexes for W workers.} One parallel
+  search keeps at most \code{complexes} workers busy, and each of its loops
+  waits for its slowest job; more complexes on a fixed budget leave fewer
+  loops to converge. Several searches fill the workers instead: take
+  \code{complexes} as the problem needs (the default 5, or about the number
+  of parameters for a hard one) and \code{searches} so that
+  \code{searches * complexes} is about twice W, e.g. \code{searches = 13}
+  of 5 complexes for 32 workers, while each search keeps a share of the
+  budget it can converge on (some hundreds of evaluations per parameter).
+  When the budget is too small for that, fewer searches converge better and
+  leave workers idle. A cluster with more workers than
+  \code{searches * complexes} (in the serial search, \code{searches}) is
+  told so once, with the setting to change. The default is one search:
+  it keeps \code{plexor()}'s search as it always was, and on one machine a
+  single search with restarts spends the whole budget on the problem
+  (\code{bench/quality.R} compares the two).
+
   \emph{Non-finite values.} With \code{nonfinite = "worst"}, the search
   gives such a value the largest finite double (about \eqn{1.8 \times
   10^{308}}) in place of \code{fn}'s value divided by \code{fnscale}. So it
