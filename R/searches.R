@@ -103,11 +103,23 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call) {
             append_searches_rows(record$path, s, ids, points, values)
         }
     }
-    if (is.null(control$cluster)) {
-        run_searches_here(sessions, evaluate, keep, bounds$names)
-    } else {
-        run_searches_on_cluster(sessions, fn, frame, bounds, control, seed, keep)
-    }
+    # An interrupt ends the calibration as R ends a computation; what the
+    # searches had is in the log, from which a resume goes on.
+    withCallingHandlers(
+        if (is.null(control$cluster)) {
+            run_searches_here(sessions, evaluate, keep, bounds$names)
+        } else {
+            run_searches_on_cluster(sessions, fn, frame, bounds, control, seed, keep)
+        },
+        interrupt = function(condition) {
+            message(if (is.null(record)) {
+                "plexor: the searches were interrupted; give plexor_control(log = path) to keep their work"
+            } else {
+                sprintf(paste0("plexor: the searches were interrupted; their values ",
+                               "are in the log %s, and resume = TRUE goes on from it"),
+                        record$path)
+            })
+        })
     several_searches_result(sessions, seeds, control, call, record)
 }
 
@@ -115,15 +127,20 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call) {
 run_searches_here <- function(sessions, evaluate, keep, bounds_names) {
     for (s in seq_along(sessions)) {
         session <- sessions[[s]]
-        while (!plexor_session_finished(session)) {
-            points <- plexor_ask(session)
-            ids <- attr(points, "id")
+        while (nrow(session$asked) > 0L) {
+            waiting <- !session$is_told
+            points <- session$asked[waiting, , drop = FALSE]
+            ids <- session$ask_ids[waiting]
             for (i in seq_along(ids)) {
                 x <- points[i, ]
                 if (is.null(bounds_names)) x <- unname(x)
-                value <- search_value(evaluate(x), s, ids[[i]])
+                value <- tryCatch(evaluate(x), error = function(e) {
+                    stop(sprintf("fn failed at evaluation %d of search %d: %s",
+                                 ids[[i]], s, conditionMessage(e)), call. = FALSE)
+                })
+                value <- search_value(value, s, ids[[i]])
                 keep(s, ids[[i]], points[i, , drop = FALSE], value)
-                plexor_tell(session, value, id = ids[[i]])
+                tell_search(session, ids[[i]], value)
             }
         }
     }
@@ -188,8 +205,9 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
     queued <- integer(length(sessions))
     ask_jobs <- function(s) {
         session <- sessions[[s]]
-        points <- plexor_ask(session)
-        ids <- attr(points, "id")
+        waiting <- !session$is_told
+        points <- session$asked[waiting, , drop = FALSE]
+        ids <- session$ask_ids[waiting]
         fresh <- ids > queued[[s]]
         if (!any(fresh)) return(invisible())
         points <- points[fresh, , drop = FALSE]
@@ -209,11 +227,23 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
             s <- done$job$search
             values <- searches_job_values(done$value, done$job)
             keep(s, done$job$ids, done$job$points, values)
-            plexor_tell(sessions[[s]], values, id = done$job$ids)
-            ask_jobs(s)
+            # The search's next ask once this one is answered in whole.
+            if (tell_search(sessions[[s]], done$job$ids, values)) ask_jobs(s)
         }
         queue$send()
     }
+}
+
+# Tells a search the values of ids of its ask, which the queue made and so
+# need no checks; TRUE when the ask was then answered in whole and the
+# search has gone on to its next one.
+tell_search <- function(session, ids, values) {
+    at <- match(ids, session$ask_ids)
+    session$told[at] <- values
+    session$is_told[at] <- TRUE
+    if (!all(session$is_told)) return(FALSE)
+    answer_ask(session)
+    TRUE
 }
 
 # The values of a job's answer, its warnings raised here; fn's failure on
@@ -274,13 +304,23 @@ new_searches_queue <- function(engine) {
 # The calibration's result: the best search's, with every search's best
 # value and point.
 several_searches_result <- function(sessions, seeds, control, call, record) {
-    results <- lapply(sessions, plexor_session_result)
+    # A search that fn ended (a non-finite value under nonfinite = "stop")
+    # ends the calibration with its error, which names it.
+    results <- lapply(seq_along(sessions), function(s) {
+        withCallingHandlers(plexor_session_result(sessions[[s]]),
+            plexor_error = function(e) {
+                e$message <- sprintf("search %d of %d: %s", s, length(sessions),
+                                     conditionMessage(e))
+                stop(remember_failure(e))
+            })
+    })
     values <- vapply(results, function(r) as.double(r$value), numeric(1))
     # The lowest value of the minimisation (fnscale < 0 maximises).
     scaled <- values / control$fnscale
     best <- if (all(is.na(scaled))) 1L else which.min(scaled)
     result <- results[[best]]
-    par <- do.call(rbind, lapply(results, function(r) r$par))
+    par <- do.call(rbind, lapply(results, function(r) unname(r$par)))
+    colnames(par) <- column_names(names(results[[1L]]$par), ncol(par))
     searches <- data.frame(search = seq_along(results), seed = seeds,
                            value = values,
                            evaluations = vapply(results, function(r) as.integer(r$counts), integer(1)),

@@ -14,8 +14,11 @@ split_numbers <- function(text) as.integer(strsplit(text, ",", fixed = TRUE)[[1L
 daemon_counts <- if (length(args) >= 1L) split_numbers(args[[1L]]) else c(8L, 16L, 32L)
 budget <- if (length(args) >= 2L) as.integer(args[[2L]]) else 20000L
 dimensions <- if (length(args) >= 3L) split_numbers(args[[3L]]) else c(6L, 20L)
-models <- if (length(args) >= 4L) strsplit(args[[4L]], ",", fixed = TRUE)[[1L]]
-          else c("fixed", "lognormal")
+models <- if (length(args) >= 4L) {
+    strsplit(args[[4L]], ",", fixed = TRUE)[[1L]]
+} else {
+    c("fixed", "lognormal")
+}
 complexes <- 5L
 
 fixed <- function(x) {
