@@ -84,8 +84,20 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call) {
                            draw_seed())
     seeds <- search_seeds(seed, k)
     budgets <- search_budgets(control$max_evaluations, k)
+    lower <- stats::setNames(bounds$lower, bounds$names)
+    if (is.null(control$cluster) && is.null(control$log)) {
+        # Nothing to share or to log: each search is plexor()'s own, one
+        # after another, the outcome of a session with the same settings.
+        results <- lapply(seq_len(k), function(s) {
+            named_search(s, k, plexor(evaluate, lower, bounds$upper,
+                                      x0 = if (s == 1L) bounds$x0,
+                                      control = search_control(control, seeds[[s]],
+                                                               budgets[[s]])))
+        })
+        return(several_searches_result(results, seeds, control, call, NULL))
+    }
     sessions <- lapply(seq_len(k), function(s) {
-        plexor_session(stats::setNames(bounds$lower, bounds$names), bounds$upper,
+        plexor_session(lower, bounds$upper,
                        x0 = if (s == 1L) bounds$x0,
                        control = search_control(control, seeds[[s]], budgets[[s]]))
     })
@@ -120,7 +132,19 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call) {
                         record$path)
             })
         })
-    several_searches_result(sessions, seeds, control, call, record)
+    results <- lapply(seq_along(sessions), function(s) {
+        named_search(s, k, plexor_session_result(sessions[[s]]))
+    })
+    several_searches_result(results, seeds, control, call, record)
+}
+
+# A search that fn ended (a non-finite value under nonfinite = "stop") ends
+# the calibration with its error, which names the search.
+named_search <- function(s, k, expr) {
+    withCallingHandlers(expr, plexor_error = function(e) {
+        e$message <- sprintf("search %d of %d: %s", s, k, conditionMessage(e))
+        stop(remember_failure(e))
+    })
 }
 
 # In this process: each search to its end, one after another.
@@ -303,17 +327,7 @@ new_searches_queue <- function(engine) {
 
 # The calibration's result: the best search's, with every search's best
 # value and point.
-several_searches_result <- function(sessions, seeds, control, call, record) {
-    # A search that fn ended (a non-finite value under nonfinite = "stop")
-    # ends the calibration with its error, which names it.
-    results <- lapply(seq_along(sessions), function(s) {
-        withCallingHandlers(plexor_session_result(sessions[[s]]),
-            plexor_error = function(e) {
-                e$message <- sprintf("search %d of %d: %s", s, length(sessions),
-                                     conditionMessage(e))
-                stop(remember_failure(e))
-            })
-    })
+several_searches_result <- function(results, seeds, control, call, record) {
     values <- vapply(results, function(r) as.double(r$value), numeric(1))
     # The lowest value of the minimisation (fnscale < 0 maximises).
     scaled <- values / control$fnscale
