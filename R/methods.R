@@ -247,9 +247,12 @@ polish_stopped_text <- function(x) {
 # Several searches: which one the result is, and every search's best.
 print_searches <- function(searches, best, digits) {
     if (is.null(searches)) return(invisible())
-    cat(sprintf(paste0("Searches:   %d, each with its own seed and share of ",
-                       "the budget; the result is search %d's\n"),
-                nrow(searches), best))
+    shares <- range(searches$share %||% NA_integer_)
+    cat(sprintf(paste0("Searches:   %d, each with its own seed and %s ",
+                       "evaluations of the budget; the result is search %d's\n"),
+                nrow(searches),
+                if (shares[[1L]] == shares[[2L]]) format(shares[[1L]])
+                else paste(shares, collapse = " or "), best))
     print(searches, digits = digits, row.names = FALSE)
     invisible()
 }

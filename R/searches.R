@@ -200,7 +200,7 @@ note_idle_workers <- function(workers, control) {
     if (workers <= busy) return(invisible())
     per_search <- if (isTRUE(control$parallel)) control$complexes else 1L
     message(sprintf(paste0(
-        "plexor: the cluster has %d workers, but %s of %s keep at most %d of ",
+        "plexor: the cluster has %d workers, but %s of %s can keep at most %d of ",
         "them busy; set `searches = %d` (or more complexes) to use them all"),
         workers, count_of(control$searches, "search", "searches"),
         count_of(per_search, "complex", "complexes"), busy,
@@ -336,6 +336,8 @@ several_searches_result <- function(results, seeds, control, call, record) {
     par <- do.call(rbind, lapply(results, function(r) unname(r$par)))
     colnames(par) <- column_names(names(results[[1L]]$par), ncol(par))
     searches <- data.frame(search = seq_along(results), seed = seeds,
+                           share = search_budgets(control$max_evaluations,
+                                                  length(results)),
                            value = values,
                            evaluations = vapply(results, function(r) as.integer(r$counts), integer(1)),
                            termination = vapply(results, function(r) as.character(r$termination), character(1)),

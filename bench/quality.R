@@ -360,6 +360,9 @@ solvers <- function() {
         "plexor 4 searches, restarts, polish" = list(
             package = "plexor", needs = has_searches,
             run = plexor_strategy(searches = 4, polish = TRUE)),
+        "plexor parallel restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(polish = TRUE, parallel = TRUE)),
         "plexor 4 parallel searches of 5 complexes, restarts, polish" = list(
             package = "plexor", needs = has_searches,
             run = plexor_strategy(searches = 4, polish = TRUE, parallel = TRUE)),

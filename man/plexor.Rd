@@ -196,7 +196,7 @@ plexor(fn, lower, upper, ..., x0 = NULL, fixed = NULL, transform = NULL,
     \code{value_after}, the run's best value.}
   \item{searches, best_search}{with \code{plexor_control(searches = k)},
     \eqn{k > 1}: a data frame with one row per search (\code{search},
-    \code{seed}, its best \code{value}, its \code{evaluations}, its
+    \code{seed}, its \code{share} of the budget, its best \code{value}, its \code{evaluations}, its
     \code{termination} and its best point, one column per parameter), and
     the number of the search whose result this is. Every other field is
     that search's; \code{seed} is the calibration's.}

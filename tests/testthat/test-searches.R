@@ -16,7 +16,8 @@ test_that("each search is the search run alone with its seed and share of the bu
   expect_identical(anyDuplicated(searches$seed), 0L)
   expect_identical(result$best_search, which.min(searches$value))
   expect_identical(result$value, min(searches$value))
-  shares <- c(300, 300, 300)
+  shares <- c(300L, 300L, 300L)
+  expect_identical(searches$share, shares)
   for (s in 1:3) {
     alone <- plexor(bumpy, bounds$lower, bounds$upper, centre = 0.3, width = 5,
                     control = plexor_control(seed = searches$seed[[s]],
@@ -31,7 +32,7 @@ test_that("each search is the search run alone with its seed and share of the bu
   # An uneven budget: the first searches take one more each.
   expect_identical(plexor:::search_budgets(1001L, 3L), c(334L, 334L, 333L))
   printed <- capture.output(print(result))
-  expect_match(printed, "Searches:   3, each with its own seed", fixed = TRUE, all = FALSE)
+  expect_match(printed, "Searches:   3, each with its own seed and 300 evaluations of the budget", fixed = TRUE, all = FALSE)
   expect_match(capture.output(print(summary(result))),
                sprintf("the result is search %d's", result$best_search),
                fixed = TRUE, all = FALSE)
@@ -76,7 +77,7 @@ test_that("a cluster with more workers than the searches use is told so once", {
       invokeRestart("muffleMessage")
     })
   expect_identical(length(messages), 1L)
-  expect_match(messages, "2 workers, but 1 search of 1 complex keep at most 1 of them busy; set `searches = 2`",
+  expect_match(messages, "2 workers, but 1 search of 1 complex can keep at most 1 of them busy; set `searches = 2`",
                fixed = TRUE)
 })
 
