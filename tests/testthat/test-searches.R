@@ -51,6 +51,12 @@ test_that("the serial search and restarts run per search, and the seed comes fro
   expect_identical(a, b)
   expect_false(is.null(a$restarts))
   expect_lt(max(a$searches$value), 1e-10)
+  # Maximised: the best search has the largest value.
+  up <- plexor(function(x) -sum(abs(x - 0.2)), c(-1, -1), c(1, 1),
+               control = plexor_control(seed = 2, max_evaluations = 300, searches = 3,
+                                        fnscale = -1))
+  expect_identical(up$value, max(up$searches$value))
+  expect_identical(up$best_search, which.max(up$searches$value))
 })
 
 test_that("the outcome is identical in this process, on a PSOCK cluster and on mirai daemons", {
