@@ -98,7 +98,7 @@ cluster_engine <- function(cluster) {
         },
         # More jobs after those submitted, numbered on from them.
         add = function(more_jobs) {
-            jobs <<- c(jobs, more_jobs)
+            jobs[length(jobs) + seq_along(more_jobs)] <<- more_jobs
             fill()
         },
         wait = function(seconds) {
@@ -263,7 +263,7 @@ mirai_engine <- function() {
             fill()
         },
         add = function(more_jobs) {
-            jobs <<- c(jobs, more_jobs)
+            jobs[length(jobs) + seq_along(more_jobs)] <<- more_jobs
             fill()
         },
         wait = function(seconds) {
