@@ -354,6 +354,15 @@ solvers <- function() {
         # Several searches in one queue (each with its share of the budget
         # and its own restarts) against one search's restarts on the same
         # budget.
+        "plexor 2 searches, restarts" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 2)),
+        "plexor 2 searches, restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 2, polish = TRUE)),
+        "plexor 2 parallel searches of 5 complexes, restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 2, polish = TRUE, parallel = TRUE)),
         "plexor 4 searches, restarts" = list(
             package = "plexor", needs = has_searches,
             run = plexor_strategy(searches = 4)),
