@@ -205,21 +205,28 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \code{integer}), a one-point \code{fn} and no \code{hessian}.
 
   \emph{Choosing searches and complexes for W workers.} One parallel
-  search keeps at most \code{complexes} workers busy, and each of its loops
-  waits for its slowest job; more complexes on a fixed budget leave fewer
-  loops to converge. Several searches fill the workers instead: take
-  \code{complexes} as the problem needs (the default 5, or about the number
-  of parameters for a hard one) and \code{searches} so that
-  \code{searches * complexes} is about twice W, e.g. \code{searches = 13}
-  of 5 complexes for 32 workers, while each search keeps a share of the
-  budget it can converge on (some hundreds of evaluations per parameter).
-  When the budget is too small for that, fewer searches converge better and
-  leave workers idle. A cluster with more workers than
-  \code{searches * complexes} (in the serial search, \code{searches}) is
-  told so once, with the setting to change. The default is one search:
-  it keeps \code{plexor()}'s search as it always was, and on one machine a
-  single search with restarts spends the whole budget on the problem
-  (\code{bench/quality.R} compares the two).
+  search sends each loop's complexes as jobs, so it keeps at most
+  \code{complexes} workers busy, and each loop waits for its slowest job;
+  more complexes on a fixed budget leave fewer loops to converge. Several
+  searches send one point per job, and each search waits at every step for
+  the slowest of its \code{complexes} points, so they fill W workers when
+  \code{searches * complexes} is about four times W (eight searches of four
+  complexes on eight workers: efficiency 0.85 against 0.72 for one search of
+  eight complexes, with a model of 0.25 s of variable run time). Each
+  search must keep a share it can converge on, some thousands of
+  evaluations for a few parameters: with too little budget, fewer searches
+  converge better and leave workers idle. A point per job costs this
+  process about 1 ms of CPU, so for models of well under a second one
+  search with \code{complexes} about W uses the workers better. A cluster
+  with more workers than \code{searches * complexes} (in the serial search,
+  \code{searches}) is told so once, with the setting to change.
+
+  The default is one search: it keeps \code{plexor()}'s search as it always
+  was, and on the same budget a single search with restarts and the polish
+  solved each of \code{bench/quality.R}'s 14 problems in every run, while
+  four searches with their shares missed Rosenbrock's function in 10
+  dimensions in 5 of 20 runs. Several searches show at once whether a
+  calibration is robust to its seed.
 
   \emph{Non-finite values.} With \code{nonfinite = "worst"}, the search
   gives such a value the largest finite double (about \eqn{1.8 \times
