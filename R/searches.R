@@ -249,10 +249,22 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
     while (queue$waiting() > 0L) {
         for (done in queue$take()) {
             s <- done$job$search
-            values <- searches_job_values(done$value, done$job)
-            keep(s, done$job$ids, done$job$points, values)
+            job <- done$job
+            values <- searches_job_values(done$value, job)
+            got <- seq_along(values)
+            keep(s, job$ids[got], job$points[got, , drop = FALSE], values)
             # The search's next ask once this one is answered in whole.
-            if (tell_search(sessions[[s]], done$job$ids, values)) ask_jobs(s)
+            advanced <- tell_search(sessions[[s]], job$ids[got], values)
+            if (length(values) < length(job$ids)) {
+                # The worker stopped at a value the search cannot use; the
+                # search decides what it means once its ask is answered, as
+                # in this process, so the rest of the job runs again.
+                rest <- seq.int(length(values) + 1L, length(job$ids))
+                queue$add(list(search = s, ids = job$ids[rest],
+                               points = job$points[rest, , drop = FALSE]))
+            } else if (advanced) {
+                ask_jobs(s)
+            }
         }
         queue$send()
     }
@@ -270,19 +282,23 @@ tell_search <- function(session, ids, values) {
     TRUE
 }
 
-# The values of a job's answer, its warnings raised here; fn's failure on
-# a worker ends the calibration, naming the search and evaluation.
+# The values of a job's answer, its warnings raised here: fewer than its
+# points when the worker stopped at a value that is not finite. fn's error
+# or a value that is no number ends the calibration, naming the search and
+# evaluation, as in this process.
 searches_job_values <- function(value, job) {
     answer <- value[[1L]]
     for (warning_raised in value[[2L]]) warning(warning_raised)
     values <- as.double(answer[[1L]])
     condition <- answer[[2L]]
-    if (length(values) < length(job$ids)) {
-        failed <- job$ids[[length(values) + 1L]]
-        text <- if (inherits(condition, "condition")) conditionMessage(condition)
-                else sprintf("it returned %s", describe_value(answer[[3L]][[1L]]))
-        stop(sprintf("fn failed on a worker at evaluation %d of search %d: %s",
-                     failed, job$search, text), call. = FALSE)
+    # The failing evaluation is the job's last value.
+    failed <- job$ids[[max(1L, length(values))]]
+    if (inherits(condition, "condition")) {
+        stop(sprintf("fn failed at evaluation %d of search %d (on a worker): %s",
+                     failed, job$search, conditionMessage(condition)), call. = FALSE)
+    }
+    if (!is.null(answer[[3L]])) {
+        search_value(answer[[3L]][[1L]], job$search, failed)
     }
     values
 }

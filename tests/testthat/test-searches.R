@@ -142,3 +142,26 @@ test_that("a calibration killed mid-run resumes from its log to the identical ou
                         sub("seed = 5", "seed = 6", settings))))),
                "seed: 5 in the log, 6 now", fixed = TRUE)
 })
+
+test_that("fn's failures on a worker end the calibration as in this process, naming the search", {
+  cluster <- new_cluster(2)
+  on.exit(parallel::stopCluster(cluster))
+  control <- function(cluster) {
+    plexor_control(seed = 1, max_evaluations = 600, searches = 2, parallel = TRUE,
+                   cluster = cluster)
+  }
+  failing <- list(
+    list(fn = function(x) if (x[1] > 0.9) NA else sum(x^2), class = "plexor_error",
+         here = "search 1 of 2: `fn`", there = "search 1 of 2: `fn` returned NaN at evaluation 5"),
+    list(fn = function(x) if (x[1] > 0.9) stop("model blew up") else sum(x^2), class = "error",
+         here = "failed at evaluation 5", there = "fn failed at evaluation 5 of search 1 (on a worker): model blew up"),
+    list(fn = function(x) if (x[1] > 0.9) "oops" else sum(x^2), class = "error",
+         here = "returned \"oops\" (character) at evaluation 5",
+         there = "returned \"oops\" (character) at evaluation 5 of search 1"))
+  for (case in failing) {
+    expect_error(suppressMessages(plexor(case$fn, c(-1, -1), c(1, 1), control = control(NULL))),
+                 case$here, fixed = TRUE, class = case$class)
+    expect_error(suppressMessages(plexor(case$fn, c(-1, -1), c(1, 1), control = control(cluster))),
+                 case$there, fixed = TRUE, class = case$class)
+  }
+})
