@@ -366,7 +366,8 @@ several_searches_result <- function(results, seeds, control, call, record) {
     result$control <- control
     result$control[c("cluster", "globals", "packages")] <- list(NULL)
     if (!is.null(record)) {
-        result$log <- normalizePath(record$path, mustWork = FALSE)
+        # Not `log`, which names an evaluation log of one search.
+        result$searches_log <- normalizePath(record$path, mustWork = FALSE)
     }
     result
 }

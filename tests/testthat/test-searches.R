@@ -132,7 +132,8 @@ test_that("a calibration killed mid-run resumes from its log to the identical ou
                       "plexor_control(%s, log = path, resume = TRUE)", settings))))
   expect_identical(calls, sum(whole$searches$evaluations) - 699L)
   resumed$call <- whole$call <- NULL
-  resumed$log <- NULL
+  expect_identical(resumed$searches_log, normalizePath(path))
+  resumed$searches_log <- NULL
   resumed$control <- whole$control
   expect_identical(resumed, whole)
   # Another seed does not go on with this log.
