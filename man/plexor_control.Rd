@@ -222,11 +222,11 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \code{searches}) is told so once, with the setting to change.
 
   The default is one search: it keeps \code{plexor()}'s search as it always
-  was, and on the same budget a single search with restarts and the polish
-  solved each of \code{bench/quality.R}'s 14 problems in every run, while
-  four searches with their shares missed Rosenbrock's function in 10
-  dimensions in 5 of 20 runs. Several searches show at once whether a
-  calibration is robust to its seed.
+  was. On the same budget with restarts and the polish, one search and two
+  searches each solved all of \code{bench/quality.R}'s 14 problems in every
+  run (20 seeds), while four searches with their quarter shares missed
+  Rosenbrock's function in 10 dimensions in 5 of 20 runs. Several searches
+  show at once whether a calibration is robust to its seed.
 
   \emph{Non-finite values.} With \code{nonfinite = "worst"}, the search
   gives such a value the largest finite double (about \eqn{1.8 \times
