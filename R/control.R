@@ -25,7 +25,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            polish_evaluations = NULL,
                            polish_method = c("compass", "cmaes", "cmaes+compass"),
                            parallel = FALSE, cluster = NULL, globals = NULL,
-                           packages = NULL, batch = FALSE,
+                           packages = NULL, batch = FALSE, searches = 1,
                            preset = c("none", "thorough", "frugal")) {
     reject_unknown_options(list(...))
     preset <- as_choice(preset, "preset", names(control_presets))
@@ -74,6 +74,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         globals = as_globals(globals),
         packages = as_packages(packages),
         batch = as_flag(batch, "batch"),
+        searches = as_count(searches, "searches", 1),
         preset = preset
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {

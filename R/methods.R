@@ -27,6 +27,7 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
     cat("Best point:\n")
     print(x$par, digits = digits, ...)
     cat(sprintf("Seed:       %d\n", x$seed))
+    print_searches(x$searches, x$best_search, digits)
     invisible(x)
 }
 
@@ -71,7 +72,9 @@ summary.plexor <- function(object, ...) {
                      object$control[c("max_evaluations", "kstop", "pcento",
                                       "parameter_epsilon", "fnscale",
                                       "nonfinite")]),
-        seed = object$seed
+        seed = object$seed,
+        searches = object$searches,
+        best_search = object$best_search
     ), class = "summary.plexor")
 }
 
@@ -146,6 +149,8 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
                 if (s$fnscale != 1) sprintf(", fnscale %s", format(s$fnscale))
                 else ""))
     cat(sprintf("Seed: %d\n", x$seed))
+    if (!is.null(x$searches)) cat("\n")
+    print_searches(x$searches, x$best_search, digits)
     invisible(x)
 }
 
@@ -237,4 +242,17 @@ short_sample <- function(x) {
 polish_stopped_text <- function(x) {
     if (isTRUE(x$polish$stopped)) sprintf(", stopped inside polish %d", x$polish$polishes)
     else ""
+}
+
+# Several searches: which one the result is, and every search's best.
+print_searches <- function(searches, best, digits) {
+    if (is.null(searches)) return(invisible())
+    shares <- range(searches$share %||% NA_integer_)
+    cat(sprintf(paste0("Searches:   %d, each with its own seed and %s ",
+                       "evaluations of the budget; the result is search %d's\n"),
+                nrow(searches),
+                if (shares[[1L]] == shares[[2L]]) format(shares[[1L]])
+                else paste(shares, collapse = " or "), best))
+    print(searches, digits = digits, row.names = FALSE)
+    invisible()
 }

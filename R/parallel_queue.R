@@ -27,7 +27,7 @@
 #
 # The queue gives the engine the interface that a dispatcher uses: size,
 # prepare(fun, args, what), call_all(fun, args, what), submit(jobs, collect),
-# wait(seconds), outstanding(), hold(), abandon(), usable(), running_text(),
+# add(jobs), wait(seconds), outstanding(), hold(), abandon(), usable(), running_text(),
 # and calls engine$on_lost(text), when set, for every worker lost.
 #
 # A job carries all it needs, so its answer is the same wherever it runs: a
@@ -130,6 +130,11 @@ add_job_queue <- function(engine) {
         next_job <<- 1L
         again <<- integer()
         take <<- collect
+        fill()
+    }
+    # More jobs after those submitted, numbered on from them.
+    engine$add <- function(more_jobs) {
+        jobs[length(jobs) + seq_along(more_jobs)] <<- more_jobs
         fill()
     }
     engine$wait <- function(seconds) {

@@ -23,6 +23,11 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL, fixed = NULL,
     if (control$keep_evaluations) {
         check_frame_names(bounds$names)
     }
+    if (control$searches > 1L) {
+        check_several_searches(control, bounds, hessian)
+        return(run_several_searches(fn, function(x) fn(x, ...), environment(),
+                                    bounds, control, call))
+    }
     dots <- NULL
     fingerprint <- NULL
     if (!is.null(control$log)) {
@@ -150,6 +155,7 @@ run_search <- function(fn, frame, bounds, control, seed, record) {
         # Set up first, so that it runs however the start-up ends.
         on.exit(end_workers(engine, dispatcher), add = TRUE)
         start_workers(engine, dispatcher, arguments, frame, control, fn)
+        note_idle_workers(engine$size, control)
         arguments$dispatch <- dispatcher$dispatch
         arguments$relay <- dispatcher$relay
         arguments$workers <- engine$size

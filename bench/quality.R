@@ -314,6 +314,10 @@ has_polish <- function() {
     "polish" %in% names(formals(plexor::plexor_control))
 }
 
+has_searches <- function() {
+    "searches" %in% names(formals(plexor::plexor_control))
+}
+
 solvers <- function() {
     all <- list(
         "plexor defaults" = list(run = plexor_defaults, package = "plexor"),
@@ -358,6 +362,30 @@ solvers <- function() {
             package = "plexor",
             needs = function() "preset" %in% names(formals(plexor::plexor_control)),
             run = plexor_strategy(preset = "frugal")),
+        # Several searches in one queue (each with its share of the budget
+        # and its own restarts) against one search's restarts on the same
+        # budget.
+        "plexor 2 searches, restarts" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 2)),
+        "plexor 2 searches, restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 2, polish = TRUE)),
+        "plexor 2 parallel searches of 5 complexes, restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 2, polish = TRUE, parallel = TRUE)),
+        "plexor 4 searches, restarts" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 4)),
+        "plexor 4 searches, restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 4, polish = TRUE)),
+        "plexor parallel restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(polish = TRUE, parallel = TRUE)),
+        "plexor 4 parallel searches of 5 complexes, restarts, polish" = list(
+            package = "plexor", needs = has_searches,
+            run = plexor_strategy(searches = 4, polish = TRUE, parallel = TRUE)),
         "CMA-ES IPOP" = list(run = cmaes_ipop, package = c("cmaesr", "smoof", "ParamHelpers")),
         "BOBYQA restarts" = list(run = bobyqa_restarts, package = "minqa"),
         "L-BFGS-B restarts" = list(run = lbfgsb_restarts, package = "stats"),

@@ -194,6 +194,13 @@ plexor(fn, lower, upper, ..., x0 = NULL, fixed = NULL, transform = NULL,
     \code{polishes} made, their \code{evaluations} (part of \code{counts}),
     \code{value_before}, the best value the searches found, and
     \code{value_after}, the run's best value.}
+  \item{searches, best_search}{with \code{plexor_control(searches = k)},
+    \eqn{k > 1}: a data frame with one row per search (\code{search},
+    \code{seed}, its \code{share} of the budget, its best \code{value}, its \code{evaluations}, its
+    \code{termination} and its best point, one column per parameter), and
+    the number of the search whose result this is. Every other field is
+    that search's; \code{seed} is the calibration's. With a \code{log},
+    \code{searches_log} is its path.}
   \item{parameters}{with fixed, transformed or integer parameters, the
     parameter table (name, lower, upper, transform, integer, fixed, start).}
   \item{hessian, hessian_counts}{with \code{hessian}, the Hessian of

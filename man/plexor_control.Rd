@@ -20,7 +20,7 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                polish = FALSE, polish_evaluations = NULL,
                polish_method = c("compass", "cmaes", "cmaes+compass"),
                parallel = FALSE, cluster = NULL, globals = NULL,
-               packages = NULL, batch = FALSE,
+               packages = NULL, batch = FALSE, searches = 1,
                preset = c("none", "thorough", "frugal"))
 
 \method{print}{plexor_control}(x, ...)
@@ -201,6 +201,13 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     complexes, where the initial population is large (restarts), or where
     fn's fixed cost per call dominates. A resumed search calls
     \code{fn} only for the points its log does not hold.}
+  \item{searches}{the number of independent searches run as one
+    calibration, a whole number of at least 1. \code{1}, the default, is
+    the one search described here. With \eqn{k > 1}, each search has a seed
+    of its own and \eqn{1/k} of \code{max_evaluations}, restarts and
+    polishes on its own, and the result is the best search's, with every
+    search's best value and point in \code{result$searches} (see Several
+    searches below).}
   \item{preset}{a named set of settings, which stand in for the options
     not given: \code{"none"}, the default, none; \code{"thorough"}, for
     budgets from about \eqn{10^3 n}{1000 n} evaluations:
@@ -212,6 +219,56 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
+  \emph{Several searches.} With \code{searches = k}, \eqn{k > 1}, plexor
+  runs k independent searches as one calibration. Search 1 has the seed
+  and \code{x0}; search \eqn{s > 1} has the \eqn{(s-1)}-th number drawn by
+  R's Mersenne-Twister generator seeded with the seed (R's own generator is
+  left as it was). Each has \code{max_evaluations \%/\% k} evaluations, one
+  more for the first \code{max_evaluations \%\% k}, and its own restarts
+  and polish when they are on; every other option is the same. Each search
+  says which points it needs next (the initial population, then, in the
+  parallel search, one point per complex at each evolution step) and takes
+  their values once all of them are in. With a \code{cluster}, the points
+  of all searches go as jobs to one queue that keeps every worker busy:
+  while one search waits for its slowest point the workers run the others'.
+  Each search takes its values in its own order whatever the order in
+  which the jobs finish, so the result is \code{identical()} with no
+  cluster, on any cluster of any size and on mirai daemons; each search's
+  best value and point are those of \code{plexor()} run alone with its seed
+  and share. The result is the best search's (the first of equal ones)
+  with \code{result$searches}, a data frame of every search's seed, best
+  value, evaluations, termination and best point, and
+  \code{result$best_search}; \code{print()} and \code{summary()} show it.
+  With a \code{log}, every value is written as it arrives with its search
+  and its place in that search's order, so a resume (\code{resume = TRUE})
+  gives each search its own values and goes on to the same result. Several
+  searches take plain bounds (no \code{fixed}, \code{transform} or
+  \code{integer}), a one-point \code{fn} and no \code{hessian}.
+
+  \emph{Choosing searches and complexes for W workers.} One parallel
+  search sends each loop's complexes as jobs, so it keeps at most
+  \code{complexes} workers busy, and each loop waits for its slowest job;
+  more complexes on a fixed budget leave fewer loops to converge. Several
+  searches send one point per job, and each search waits at every step for
+  the slowest of its \code{complexes} points, so they fill W workers when
+  \code{searches * complexes} is about four times W (eight searches of four
+  complexes on eight workers: efficiency 0.85 against 0.72 for one search of
+  eight complexes, with a model of 0.25 s of variable run time). Each
+  search must keep a share it can converge on, some thousands of
+  evaluations for a few parameters: with too little budget, fewer searches
+  converge better and leave workers idle. A point per job costs this
+  process about 1 ms of CPU, so for models of well under a second one
+  search with \code{complexes} about W uses the workers better. A cluster
+  with more workers than \code{searches * complexes} (in the serial search,
+  \code{searches}) is told so once, with the setting to change.
+
+  The default is one search: it keeps \code{plexor()}'s search as it always
+  was. On the same budget with restarts and the polish, one search and two
+  searches each solved all of \code{bench/quality.R}'s 14 problems in every
+  run (20 seeds), while four searches with their quarter shares missed
+  Rosenbrock's function in 10 dimensions in 5 of 20 runs. Several searches
+  show at once whether a calibration is robust to its seed.
+
   \emph{Non-finite values.} With \code{nonfinite = "worst"}, the search
   gives such a value the largest finite double (about \eqn{1.8 \times
   10^{308}}) in place of \code{fn}'s value divided by \code{fnscale}. So it

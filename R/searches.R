@@ -1,0 +1,373 @@
+# Several searches as one calibration, plexor_control(searches = k): k
+# independent searches, each with its own seed and its own share of the
+# budget (and its own restarts and polish), whose points go to one queue.
+#
+# Each search is an ask-and-tell session (R/session.R): it says which points
+# it needs and takes their values back once all of them are in. The points
+# of every search are cut into jobs, and the jobs of all searches share the
+# workers, so that while one search waits for the slowest point of its step
+# the workers run the points of the others. A search is told its values in
+# its own order whatever the order in which the jobs come back, so the
+# outcome depends only on the seed, the options and fn's values, never on
+# the number of workers, the engine or the timing.
+#
+# Search s (from 1) of k, given the seed and the budget B:
+#   seed             the seed for s = 1, else the (s - 1)-th draw of R's
+#                    Mersenne-Twister generator seeded with the seed
+#   max_evaluations  floor(B / k), plus one for the first B mod k searches
+#   x0               for search 1 only
+
+# The seeds of the k searches; R's generator is left as it was.
+search_seeds <- function(seed, searches) {
+    if (searches == 1L) return(seed)
+    saved <- if (exists(".Random.seed", globalenv(), inherits = FALSE)) {
+        get(".Random.seed", globalenv())
+    }
+    on.exit({
+        if (is.null(saved)) rm(".Random.seed", envir = globalenv())
+        else assign(".Random.seed", saved, envir = globalenv())
+    })
+    withCallingHandlers(
+        set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion",
+                 sample.kind = "Rejection"),
+        warning = function(w) invokeRestart("muffleWarning"))
+    c(seed, sample.int(.Machine$integer.max, searches - 1L))
+}
+
+search_budgets <- function(budget, searches) {
+    budget %/% searches + (seq_len(searches) <= budget %% searches)
+}
+
+# What several searches do not take yet, refused before any work.
+check_several_searches <- function(control, bounds, hessian) {
+    if (!isTRUE(bounds$plain)) {
+        stop("`searches` above 1 takes plain bounds: `fixed`, `transform` and ",
+             "`integer` need searches = 1", call. = FALSE)
+    }
+    if (isTRUE(control$batch)) {
+        stop("`searches` above 1 calls fn with one point at a time: set ",
+             "batch = FALSE or searches = 1", call. = FALSE)
+    }
+    if (!isFALSE(hessian)) {
+        stop("`hessian` needs searches = 1: run the best search again alone ",
+             "with hessian = TRUE, or call optimHess() at the result's par",
+             call. = FALSE)
+    }
+    budgets <- search_budgets(control$max_evaluations, control$searches)
+    if (budgets[[length(budgets)]] < 1L) {
+        stop(sprintf(paste0("a budget of %s cannot be shared by %d searches: ",
+                            "give each search some evaluations"),
+                     count_of(control$max_evaluations, "evaluation"),
+                     control$searches), call. = FALSE)
+    }
+}
+
+# The options of search s: its seed and share; the rest as given. The
+# sessions neither log nor run on a cluster: the searches' driver does.
+search_control <- function(control, seed, budget) {
+    given <- unclass(control)
+    given[c("cluster", "globals", "packages", "log")] <- list(NULL)
+    given$resume <- FALSE
+    given$searches <- 1L
+    given$trace <- FALSE
+    given$report_every <- NULL
+    given$seed <- seed
+    given$max_evaluations <- budget
+    do.call(plexor_control, given)
+}
+
+# Runs the k searches of plexor(); `evaluate(x)` is fn(x, ...) in plexor()'s
+# frame.
+run_several_searches <- function(fn, evaluate, frame, bounds, control, call) {
+    k <- control$searches
+    seed <- as.integer(control$seed %||% logged_searches_seed(control) %||%
+                           draw_seed())
+    seeds <- search_seeds(seed, k)
+    budgets <- search_budgets(control$max_evaluations, k)
+    lower <- stats::setNames(bounds$lower, bounds$names)
+    if (is.null(control$cluster) && is.null(control$log)) {
+        # Nothing to share or to log: each search is plexor()'s own, one
+        # after another, the outcome of a session with the same settings.
+        results <- lapply(seq_len(k), function(s) {
+            named_search(s, k, plexor(evaluate, lower, bounds$upper,
+                                      x0 = if (s == 1L) bounds$x0,
+                                      control = search_control(control, seeds[[s]],
+                                                               budgets[[s]])))
+        })
+        return(several_searches_result(results, seeds, control, call, NULL))
+    }
+    sessions <- lapply(seq_len(k), function(s) {
+        plexor_session(lower, bounds$upper,
+                       x0 = if (s == 1L) bounds$x0,
+                       control = search_control(control, seeds[[s]], budgets[[s]]))
+    })
+    columns <- column_names(bounds$names, length(bounds$lower))
+    record <- NULL
+    if (!is.null(control$log)) {
+        release_log <- claim_log_in_session(control$log)
+        on.exit(release_log(), add = TRUE)
+        record <- open_searches_log(control$log, control$resume, bounds, control,
+                                    seed, columns)
+        replay_searches_log(sessions, record$rows)
+    }
+    keep <- function(s, ids, points, values) {
+        if (!is.null(record)) {
+            append_searches_rows(record$path, s, ids, points, values)
+        }
+    }
+    # An interrupt ends the calibration as R ends a computation; what the
+    # searches had is in the log, from which a resume goes on.
+    withCallingHandlers(
+        if (is.null(control$cluster)) {
+            run_searches_here(sessions, evaluate, keep, bounds$names)
+        } else {
+            run_searches_on_cluster(sessions, fn, frame, bounds, control, seed, keep)
+        },
+        interrupt = function(condition) {
+            message(if (is.null(record)) {
+                "plexor: the searches were interrupted; give plexor_control(log = path) to keep their work"
+            } else {
+                sprintf(paste0("plexor: the searches were interrupted; their values ",
+                               "are in the log %s, and resume = TRUE goes on from it"),
+                        record$path)
+            })
+        })
+    results <- lapply(seq_along(sessions), function(s) {
+        named_search(s, k, plexor_session_result(sessions[[s]]))
+    })
+    several_searches_result(results, seeds, control, call, record)
+}
+
+# A search that fn ended (a non-finite value under nonfinite = "stop") ends
+# the calibration with its error, which names the search.
+named_search <- function(s, k, expr) {
+    withCallingHandlers(expr, plexor_error = function(e) {
+        e$message <- sprintf("search %d of %d: %s", s, k, conditionMessage(e))
+        stop(remember_failure(e))
+    })
+}
+
+# In this process: each search to its end, one after another.
+run_searches_here <- function(sessions, evaluate, keep, bounds_names) {
+    for (s in seq_along(sessions)) {
+        session <- sessions[[s]]
+        while (nrow(session$asked) > 0L) {
+            waiting <- !session$is_told
+            points <- session$asked[waiting, , drop = FALSE]
+            ids <- session$ask_ids[waiting]
+            for (i in seq_along(ids)) {
+                x <- points[i, ]
+                if (is.null(bounds_names)) x <- unname(x)
+                value <- tryCatch(evaluate(x), error = function(e) {
+                    stop(sprintf("fn failed at evaluation %d of search %d: %s",
+                                 ids[[i]], s, conditionMessage(e)), call. = FALSE)
+                })
+                value <- search_value(value, s, ids[[i]])
+                keep(s, ids[[i]], points[i, , drop = FALSE], value)
+                tell_search(session, ids[[i]], value)
+            }
+        }
+    }
+}
+
+# fn's value as a search takes it: a single number (NA and non-finite ones
+# included, which the search's `nonfinite` rule handles).
+search_value <- function(value, search, id) {
+    if ((is.numeric(value) || is.logical(value)) && length(value) == 1L) {
+        return(as.double(value))
+    }
+    stop(sprintf(paste0("fn must return a single number, but returned %s at ",
+                        "evaluation %d of search %d"),
+                 describe_value(value), id, search), call. = FALSE)
+}
+
+# The number of points a search's ask is cut into jobs of: a few jobs per
+# worker, so that a slow point holds back little.
+points_per_job <- function(count, workers) {
+    max(1L, ceiling(count / (2 * workers)))
+}
+
+# How many workers k searches of c complexes keep busy at most: each search
+# asks for one point per complex at a time, after its initial population.
+searches_capacity <- function(control) {
+    control$searches * (if (isTRUE(control$parallel)) control$complexes else 1L)
+}
+
+# Said once per search, when the cluster has workers that the search(es)
+# cannot use.
+note_idle_workers <- function(workers, control) {
+    busy <- searches_capacity(control)
+    if (workers <= busy) return(invisible())
+    per_search <- if (isTRUE(control$parallel)) control$complexes else 1L
+    message(sprintf(paste0(
+        "plexor: the cluster has %d workers, but %s of %s can keep at most %d of ",
+        "them busy; set `searches = %d` (or more complexes) to use them all"),
+        workers, count_of(control$searches, "search", "searches"),
+        count_of(per_search, "complex", "complexes"), busy,
+        as.integer(ceiling(workers / per_search))))
+    invisible()
+}
+
+# On a cluster: one queue of the jobs of every search.
+run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
+                                    keep) {
+    progress <- search_progress(utils::modifyList(unclass(control),
+                                                  list(trace = FALSE)))
+    record <- prepare_record(utils::modifyList(control, list(log = NULL)),
+                             bounds, seed)$record
+    arguments <- search_arguments(fn, frame, bounds, control, seed, record,
+                                  progress)
+    engine <- if (identical(control$cluster, "mirai")) mirai_engine()
+              else cluster_engine(control$cluster)
+    dispatcher <- new_dispatcher(engine, progress)
+    on.exit(end_workers(engine, dispatcher), add = TRUE)
+    start_workers(engine, dispatcher, arguments, frame, control, fn)
+    note_idle_workers(engine$size, control)
+    queue <- new_searches_queue(engine)
+    # The last id of each search already in the queue: a search's points
+    # beyond it belong to its next ask.
+    queued <- integer(length(sessions))
+    ask_jobs <- function(s) {
+        session <- sessions[[s]]
+        waiting <- !session$is_told
+        points <- session$asked[waiting, , drop = FALSE]
+        ids <- session$ask_ids[waiting]
+        fresh <- ids > queued[[s]]
+        if (!any(fresh)) return(invisible())
+        points <- points[fresh, , drop = FALSE]
+        ids <- ids[fresh]
+        queued[[s]] <<- max(ids)
+        size <- points_per_job(length(ids), engine$size)
+        for (first in seq(1L, length(ids), by = size)) {
+            rows <- first:min(length(ids), first + size - 1L)
+            queue$add(list(search = s, ids = ids[rows],
+                           points = points[rows, , drop = FALSE]))
+        }
+    }
+    for (s in seq_along(sessions)) ask_jobs(s)
+    queue$send()
+    while (queue$waiting() > 0L) {
+        for (done in queue$take()) {
+            s <- done$job$search
+            job <- done$job
+            values <- searches_job_values(done$value, job)
+            got <- seq_along(values)
+            keep(s, job$ids[got], job$points[got, , drop = FALSE], values)
+            # The search's next ask once this one is answered in whole.
+            advanced <- tell_search(sessions[[s]], job$ids[got], values)
+            if (length(values) < length(job$ids)) {
+                # The worker stopped at a value the search cannot use; the
+                # search decides what it means once its ask is answered, as
+                # in this process, so the rest of the job runs again.
+                rest <- seq.int(length(values) + 1L, length(job$ids))
+                queue$add(list(search = s, ids = job$ids[rest],
+                               points = job$points[rest, , drop = FALSE]))
+            } else if (advanced) {
+                ask_jobs(s)
+            }
+        }
+        queue$send()
+    }
+}
+
+# Tells a search the values of ids of its ask, which the queue made and so
+# need no checks; TRUE when the ask was then answered in whole and the
+# search has gone on to its next one.
+tell_search <- function(session, ids, values) {
+    at <- match(ids, session$ask_ids)
+    session$told[at] <- values
+    session$is_told[at] <- TRUE
+    if (!all(session$is_told)) return(FALSE)
+    answer_ask(session)
+    TRUE
+}
+
+# The values of a job's answer, its warnings raised here: fewer than its
+# points when the worker stopped at a value that is not finite. fn's error
+# or a value that is no number ends the calibration, naming the search and
+# evaluation, as in this process.
+searches_job_values <- function(value, job) {
+    answer <- value[[1L]]
+    for (warning_raised in value[[2L]]) warning(warning_raised)
+    values <- as.double(answer[[1L]])
+    condition <- answer[[2L]]
+    # The failing evaluation is the job's last value.
+    failed <- job$ids[[max(1L, length(values))]]
+    if (inherits(condition, "condition")) {
+        stop(sprintf("fn failed at evaluation %d of search %d (on a worker): %s",
+                     failed, job$search, conditionMessage(condition)), call. = FALSE)
+    }
+    if (!is.null(answer[[3L]])) {
+        search_value(answer[[3L]][[1L]], job$search, failed)
+    }
+    values
+}
+
+# The jobs of every search in one queue on an engine. The engine gets new
+# jobs as they are made, numbered from 1 in the order they were made; their
+# answers are taken in any order.
+new_searches_queue <- function(engine) {
+    jobs <- list()
+    unsent <- integer()
+    answers <- list()
+    started <- FALSE
+    collect <- function(i, value) answers[[as.character(i)]] <<- value
+    list(
+        add = function(job) {
+            jobs[[length(jobs) + 1L]] <<- job
+            unsent <<- c(unsent, length(jobs))
+        },
+        send = function() {
+            if (length(unsent) == 0L) return(invisible())
+            payload <- lapply(jobs[unsent], function(job) list(x = unname(t(job$points))))
+            if (!started) {
+                engine$submit(payload, collect)
+                started <<- TRUE
+            } else {
+                engine$add(payload)
+            }
+            unsent <<- integer()
+        },
+        waiting = function() length(unsent) + engine$outstanding() + length(answers),
+        take = function() {
+            if (length(answers) == 0L) engine$wait(0.5)
+            numbers <- sort(as.integer(names(answers)))
+            taken <- lapply(numbers, function(i) {
+                list(job = jobs[[i]], value = answers[[as.character(i)]])
+            })
+            answers[as.character(numbers)] <<- NULL
+            for (i in numbers) jobs[i] <<- list(NULL)
+            taken
+        })
+}
+
+# The calibration's result: the best search's, with every search's best
+# value and point.
+several_searches_result <- function(results, seeds, control, call, record) {
+    values <- vapply(results, function(r) as.double(r$value), numeric(1))
+    # The lowest value of the minimisation (fnscale < 0 maximises).
+    scaled <- values / control$fnscale
+    best <- if (all(is.na(scaled))) 1L else which.min(scaled)
+    result <- results[[best]]
+    par <- do.call(rbind, lapply(results, function(r) unname(r$par)))
+    colnames(par) <- column_names(names(results[[1L]]$par), ncol(par))
+    searches <- data.frame(search = seq_along(results), seed = seeds,
+                           share = search_budgets(control$max_evaluations,
+                                                  length(results)),
+                           value = values,
+                           evaluations = vapply(results, function(r) as.integer(r$counts), integer(1)),
+                           termination = vapply(results, function(r) as.character(r$termination), character(1)),
+                           stringsAsFactors = FALSE)
+    searches <- cbind(searches, as.data.frame(par, optional = TRUE))
+    result$searches <- searches
+    result$best_search <- best
+    result$call <- call
+    result$seed <- seeds[[1L]]
+    result$control <- control
+    result$control[c("cluster", "globals", "packages")] <- list(NULL)
+    if (!is.null(record)) {
+        # Not `log`, which names an evaluation log of one search.
+        result$searches_log <- normalizePath(record$path, mustWork = FALSE)
+    }
+    result
+}
