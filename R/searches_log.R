@@ -101,8 +101,8 @@ read_searches_log <- function(path, n) {
     fields <- strsplit(body, ",", fixed = TRUE)
     cells <- matrix(as.character(unlist(fields, use.names = FALSE)),
                     ncol = width, byrow = TRUE)
-    numbers <- suppressWarnings(array(as.double(cells), dim(cells)))
-    unreadable <- is.na(numbers) & cells != "NA"
+    numbers <- array(read_exact_numbers(cells), dim(cells))
+    unreadable <- is.na(numbers) & !is.nan(numbers) & cells != "NA"
     unreadable[, -width] <- unreadable[, -width] | is.na(numbers[, -width])
     if (any(lengths(fields) != width) || any(unreadable)) {
         bad <- which(lengths(fields) != width)
