@@ -104,6 +104,8 @@ test_that("what several searches do not take is refused before any evaluation", 
 })
 
 test_that("a calibration killed mid-run resumes from its log to the identical outcome", {
+  # The killed child evaluates natively; fn's sums differ under valgrind.
+  skip_if_valgrind()
   path <- tempfile(fileext = ".csv")
   settings <- "seed = 5, max_evaluations = 1200, complexes = 3, parallel = TRUE, searches = 3, restarts = 1"
   whole <- eval(parse(text = sprintf(
