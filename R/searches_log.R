@@ -69,14 +69,10 @@ check_searches_settings <- function(logged, current, path) {
     }
 }
 
+# A row is a session's row with its search first: the session's writer lays
+# out the numbers, column by column.
 append_searches_rows <- function(path, search, id, points, values) {
-    cells <- matrix(format_exact(points), nrow = nrow(points))
-    rows <- paste(search, id, apply(cells, 1L, paste, collapse = ","),
-                  format_exact(values), sep = ",")
-    connection <- file(path, open = "a")
-    on.exit(close(connection))
-    writeLines(rows, connection)
-    flush(connection)
+    append_session_rows(path, paste(search, id, sep = ","), points, values)
 }
 
 # The settings and rows of a searches log; a torn last line (a process killed
