@@ -133,7 +133,7 @@ plexor_read_log <- function(path, salvage = FALSE, to = NULL) {
 log_settings_list <- function(header) {
     numbers <- function(text) {
         if (is.na(text) || text == "NULL") NULL
-        else as.numeric(strsplit(text, ", ", fixed = TRUE)[[1L]])
+        else read_exact_numbers(strsplit(text, ", ", fixed = TRUE)[[1L]])
     }
     counts <- function(text) {
         if (is.na(text) || text == "NULL") NULL else as.integer(text)

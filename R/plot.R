@@ -65,9 +65,9 @@ select_parameters <- function(columns, parameters, par) {
 
 # Best and worst value per loop. A worst value that is not finite (with
 # nonfinite = "worst") is marked on the top edge instead of stretching the
-# axis to infinity, and each search of a run with restarts is drawn as its
-# own segment, with a dotted line where it begins. The history holds the
-# searches' loops only: a polished best value is marked where the run ended.
+# axis to infinity, and the search and each of its restarts is drawn as its
+# own segment, with a dotted line where a restart begins. The history holds the
+# runs' loops only: a polished best value is marked where the run ended.
 # The key lies in room kept free above the worst values (below them in a
 # maximisation), where no line runs under it.
 plot_values <- function(x, log, ...) {
@@ -107,8 +107,8 @@ plot_values <- function(x, log, ...) {
                    ylab = if (use_log) "objective value (log scale)"
                           else "objective value",
                    main = "plexor: objective value per loop", ...)
-    searches <- split(seq_len(nrow(history)), history$restart %||% 0L)
-    for (rows in searches) {
+    runs <- split(seq_len(nrow(history)), history$restart %||% 0L)
+    for (rows in runs) {
         worst <- history$worst_f[rows]
         graphics::lines(history$evaluations[rows], worst, type = "o",
                         col = "grey55", lty = 2, pch = 1, cex = 0.6)
@@ -129,10 +129,10 @@ plot_values <- function(x, log, ...) {
     if (nrow(history) == 1L) {
         graphics::mtext(initial_only_note(x), side = 3, line = 0.2, cex = 0.7)
     }
-    if (length(searches) > 1L) {
+    if (length(runs) > 1L) {
         graphics::abline(v = restart_starts(history), col = "grey70", lty = 3)
-        graphics::mtext(sprintf("%s, each drawn on its own; dotted: a restart",
-                                count_of(length(searches), "search", "searches")),
+        graphics::mtext(sprintf("the search and its %s, each drawn on its own; dotted: a restart",
+                                count_of(length(runs) - 1L, "restart")),
                         side = 3, line = 0.2, cex = 0.7)
     }
     key(if (maximising) "bottomright" else "topright", horiz = horizontal,

@@ -2,7 +2,6 @@
 # precision, so an objective evaluated there and on native cluster workers
 # gives values that differ in the last bits: comparisons with a cluster are
 # skipped there. valgrind preloads its run-time, which names it.
-skip_if_valgrind <- function() {
-  skip_if(grepl("vgpreload", Sys.getenv("LD_PRELOAD"), fixed = TRUE),
-          "valgrind's long double differs from the cluster workers'")
+skip_if_valgrind <- function(why = "valgrind's long double differs from the cluster workers'") {
+  skip_if(grepl("vgpreload", Sys.getenv("LD_PRELOAD"), fixed = TRUE), why)
 }

@@ -211,8 +211,25 @@ test_that("a session read back from a file re-opens from its log, or says that i
   expect_error(plexor_ask(readRDS(saved)), "has none, so open a new one", fixed = TRUE)
 })
 
-test_that("a session's search thread ends with the session, and a forked process cannot hang on it", {
+test_that("a session's search thread ends with the session", {
   skip_on_os("windows")
+  threads <- function() length(list.files("/proc/self/task"))
+  skip_if_not(dir.exists("/proc/self/task"))
+  gc()
+  before <- threads()
+  sessions <- lapply(1:3, function(i) plexor_session(session_lower, session_upper))
+  expect_identical(threads(), before + 3L)
+  rm(sessions)
+  gc()
+  expect_identical(threads(), before)
+})
+
+test_that("a forked process cannot hang on a session's thread", {
+  skip_on_os("windows")
+  # A forked child has no copy of the session's thread, so valgrind finds
+  # the thread's memory unreachable in it and ends the child with an error
+  # exit that disturbs the parent's reading of its script.
+  skip_if_valgrind("valgrind reports a forked child's missing threads' memory as lost")
   threads <- function() length(list.files("/proc/self/task"))
   skip_if_not(dir.exists("/proc/self/task"))
   gc()
