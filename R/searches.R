@@ -97,12 +97,15 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
                                     seed, columns)
         replay_searches_log(sessions, record$rows)
     }
-    # Each search's result, made once it has ended.
+    # Each search's result, made once it has ended; a search that fn ended
+    # ends the calibration once all have, the first such in the searches'
+    # order, whatever the order in which they ended.
     results <- vector("list", k)
     ended <- function(s) {
         if (!is.null(results[[s]]) || !plexor_session_finished(sessions[[s]])) return()
-        results[[s]] <<- named_search(s, k, plexor_session_result(sessions[[s]]))
-        progress$ended(s, results[[s]])
+        results[[s]] <<- tryCatch(named_search(s, k, plexor_session_result(sessions[[s]])),
+                                  plexor_error = function(e) e)
+        if (!inherits(results[[s]], "plexor_error")) progress$ended(s, results[[s]])
     }
     for (s in seq_len(k)) ended(s)
     keep <- function(s, ids, points, values) {

@@ -31,6 +31,7 @@ quiet_interrupt <- function(expr) {
 # values they have taken so far. Made whole even if Ctrl-C is pressed again.
 searches_so_far <- function(sessions, results, k) {
     suspendInterrupts(lapply(seq_len(k), function(s) {
+        if (inherits(results[[s]], "plexor_error")) stop(remember_failure(results[[s]]))
         results[[s]] %||% named_search(s, k, session_result_so_far(sessions[[s]]))
     }))
 }

@@ -176,9 +176,9 @@ test_that("the Hessian of several searches is the best search's, as it computes 
 
 test_that("trace = TRUE reports the calibration and each search as it ends; nothing by default", {
   run <- function(...) {
-    capture.output(plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+    capture.output(invisible(plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
                           control = plexor_control(seed = 2, max_evaluations = 600,
-                                                   searches = 2, ...)))
+                                                   searches = 2, ...))))
   }
   for (log in list(NULL, tempfile(fileext = ".csv"))) {
     printed <- run(trace = TRUE, report_every = 200, log = log)
