@@ -96,6 +96,7 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
         record <- open_searches_log(control$log, control$resume, bounds, control,
                                     seed, columns)
         replay_searches_log(sessions, record$rows)
+        if (!is.null(record$rows)) progress$evaluated(record$rows$values, report = FALSE)
     }
     # Each search's result, made once it has ended; a search that fn ended
     # ends the calibration once all have, the first such in the searches'

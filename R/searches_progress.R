@@ -8,7 +8,7 @@
 searches_progress <- function(control) {
     base <- search_progress(control)
     quiet <- list(watch = function(evaluate) evaluate,
-                  evaluated = function(values) NULL,
+                  evaluated = function(values, report = TRUE) NULL,
                   ended = function(s, result) NULL,
                   done = base$done)
     if (is.null(base$reporter)) {
@@ -21,12 +21,16 @@ searches_progress <- function(control) {
     best <- Inf  # of the minimisation, as the library reports it
     last <- -Inf
     due <- every %||% 0
-    evaluated <- function(values) {
+    # `report = FALSE`: values that a resume read from the log, counted
+    # without a report.
+    evaluated <- function(values, report = TRUE) {
         values <- as.double(values) / fnscale
         count <<- count + length(values)
         finite <- values[is.finite(values)]
         if (length(finite) > 0L) best <<- min(best, finite)
-        if (!is.null(every)) {
+        if (!report) {
+            due <<- ((count %/% (every %||% 1)) + 1) * (every %||% 1)
+        } else if (!is.null(every)) {
             if (count >= due) {
                 due <<- (count %/% every + 1) * every
                 base$reporter(c(count, best))
