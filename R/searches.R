@@ -81,6 +81,10 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
         # settings.
         run <- run_searches_alone(progress$watch(evaluate), bounds, control,
                                   seeds, budgets, progress)
+        if (is.null(run$results[[1L]])) {
+            stop("plexor: the searches were interrupted before their first evaluation",
+                 call. = FALSE)
+        }
         result <- several_searches_result(run$results, seeds, control, call, NULL)
         return(end_searches(result, run$interrupted, fn, frame, bounds, control,
                             hessian, NULL))
