@@ -49,10 +49,11 @@ struct WorkerRun {
     bool malformed = false;
 };
 
-// `model_points`: the job's points are on the model's scale already (the
-// asks of several searches), so fn gets them as they are.
+// `model_points`: a points job's points are on the model's scale already
+// (the asks of several searches), so fn gets them as they are.
 void run_job(SEXP job, const WorkerArguments& arguments, bool batch, bool model_points,
              const Config& config, HeldJump& jump, WorkerRun& run) {
+    model_points = model_points && is_points_job(job);
     const DecodedArguments& search = arguments.minimize;
     const std::size_t n = model_points ? arguments.model_size() : search.lower.size();
     StackSettings settings;
