@@ -24,9 +24,9 @@ plexor <- function(fn, lower, upper, ..., x0 = NULL, fixed = NULL,
         check_frame_names(bounds$names)
     }
     if (control$searches > 1L) {
-        check_several_searches(control, bounds, hessian)
+        check_several_searches(control)
         return(run_several_searches(fn, function(x) fn(x, ...), environment(),
-                                    bounds, control, call))
+                                    bounds, control, call, hessian))
     }
     dots <- NULL
     fingerprint <- NULL

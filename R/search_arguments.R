@@ -18,6 +18,8 @@ minimizer_arguments <- function(fn, bounds, control, seed) {
 # `...`), the progress reports, the record (log, replay, kept evaluations),
 # the strategy around the search, and which search runs. A cluster's
 # dispatcher and size are added once its workers have the search.
+# `model_points`: a job's points are on the model's scale already (the asks
+# of several searches), not the search's.
 search_arguments <- function(fn, frame, bounds, control, seed, record, progress) {
     c(minimizer_arguments(fn, bounds, control, seed),
       space_arguments(bounds),
@@ -26,7 +28,8 @@ search_arguments <- function(fn, frame, bounds, control, seed, record, progress)
            reporter = progress$reporter, report_every = progress$report_every,
            record = record, strategy = search_strategy(control),
            driver = if (control$parallel) "independent" else "serial",
-           dispatch = NULL, workers = 1L, batch = isTRUE(control$batch)))
+           dispatch = NULL, workers = 1L, batch = isTRUE(control$batch),
+           model_points = FALSE))
 }
 
 # What a worker needs to call fn as this process does; the frame is the
@@ -34,5 +37,5 @@ search_arguments <- function(fn, frame, bounds, control, seed, record, progress)
 worker_arguments <- function(arguments) {
     arguments[c(names(minimizer_arguments(NULL, list(), list(), NULL)),
                 names(space_arguments(list())), "names", "fnscale",
-                "nonfinite_worst", "batch")]
+                "nonfinite_worst", "batch", "model_points")]
 }

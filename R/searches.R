@@ -38,21 +38,8 @@ search_budgets <- function(budget, searches) {
     budget %/% searches + (seq_len(searches) <= budget %% searches)
 }
 
-# What several searches do not take yet, refused before any work.
-check_several_searches <- function(control, bounds, hessian) {
-    if (!isTRUE(bounds$plain)) {
-        stop("`searches` above 1 takes plain bounds: `fixed`, `transform` and ",
-             "`integer` need searches = 1", call. = FALSE)
-    }
-    if (isTRUE(control$batch)) {
-        stop("`searches` above 1 calls fn with one point at a time: set ",
-             "batch = FALSE or searches = 1", call. = FALSE)
-    }
-    if (!isFALSE(hessian)) {
-        stop("`hessian` needs searches = 1: run the best search again alone ",
-             "with hessian = TRUE, or call optimHess() at the result's par",
-             call. = FALSE)
-    }
+# A budget too small to share, refused before any work.
+check_several_searches <- function(control) {
     budgets <- search_budgets(control$max_evaluations, control$searches)
     if (budgets[[length(budgets)]] < 1L) {
         stop(sprintf(paste0("a budget of %s cannot be shared by %d searches: ",
@@ -77,29 +64,33 @@ search_control <- function(control, seed, budget) {
 }
 
 # Runs the k searches of plexor(); `evaluate(x)` is fn(x, ...) in plexor()'s
-# frame.
-run_several_searches <- function(fn, evaluate, frame, bounds, control, call) {
+# frame. An interrupt ends the calibration with the searches' work so far
+# (R/searches_interrupt.R).
+run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
+                                 hessian = FALSE) {
     k <- control$searches
     seed <- as.integer(control$seed %||% logged_searches_seed(control) %||%
                            draw_seed())
     seeds <- search_seeds(seed, k)
     budgets <- search_budgets(control$max_evaluations, k)
-    lower <- stats::setNames(bounds$lower, bounds$names)
-    if (is.null(control$cluster) && is.null(control$log)) {
-        # Nothing to share or to log: each search is plexor()'s own, one
-        # after another, the outcome of a session with the same settings.
-        results <- lapply(seq_len(k), function(s) {
-            named_search(s, k, plexor(evaluate, lower, bounds$upper,
-                                      x0 = if (s == 1L) bounds$x0,
-                                      control = search_control(control, seeds[[s]],
-                                                               budgets[[s]])))
-        })
-        return(several_searches_result(results, seeds, control, call, NULL))
+    progress <- searches_progress(control)
+    on.exit(progress$done(), add = TRUE)
+    if (is.null(control$cluster) && is.null(control$log) && !isTRUE(control$batch)) {
+        # Nothing to share, to log or to batch: each search is plexor()'s
+        # own, one after another, the outcome of a session with the same
+        # settings.
+        run <- run_searches_alone(progress$watch(evaluate), bounds, control,
+                                  seeds, budgets, progress)
+        if (is.null(run$results[[1L]])) {
+            stop("plexor: the searches were interrupted before their first evaluation",
+                 call. = FALSE)
+        }
+        result <- several_searches_result(run$results, seeds, control, call, NULL)
+        return(end_searches(result, run$interrupted, fn, frame, bounds, control,
+                            hessian, NULL))
     }
     sessions <- lapply(seq_len(k), function(s) {
-        plexor_session(lower, bounds$upper,
-                       x0 = if (s == 1L) bounds$x0,
-                       control = search_control(control, seeds[[s]], budgets[[s]]))
+        open_session(bounds, search_control(control, seeds[[s]], budgets[[s]]), call)
     })
     columns <- column_names(bounds$names, length(bounds$lower))
     record <- NULL
@@ -109,33 +100,58 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call) {
         record <- open_searches_log(control$log, control$resume, bounds, control,
                                     seed, columns)
         replay_searches_log(sessions, record$rows)
+        if (!is.null(record$rows)) progress$evaluated(record$rows$values, report = FALSE)
     }
+    # Each search's result, made once it has ended; a search that fn ended
+    # ends the calibration once all have, the first such in the searches'
+    # order, whatever the order in which they ended.
+    results <- vector("list", k)
+    ended <- function(s) {
+        if (!is.null(results[[s]]) || !plexor_session_finished(sessions[[s]])) return()
+        results[[s]] <<- tryCatch(named_search(s, k, plexor_session_result(sessions[[s]])),
+                                  plexor_error = function(e) e)
+        if (!inherits(results[[s]], "plexor_error")) progress$ended(s, results[[s]])
+    }
+    for (s in seq_len(k)) ended(s)
     keep <- function(s, ids, points, values) {
         if (!is.null(record)) {
             append_searches_rows(record$path, s, ids, points, values)
         }
+        progress$evaluated(values)
     }
-    # An interrupt ends the calibration as R ends a computation; what the
-    # searches had is in the log, from which a resume goes on.
-    withCallingHandlers(
+    interrupted <- stopped_by_interrupt(
         if (is.null(control$cluster)) {
-            run_searches_here(sessions, evaluate, keep, bounds$names)
+            run_searches_here(sessions, evaluate, keep, ended, bounds$names,
+                              isTRUE(control$batch))
         } else {
-            run_searches_on_cluster(sessions, fn, frame, bounds, control, seed, keep)
-        },
-        interrupt = function(condition) {
-            message(if (is.null(record)) {
-                "plexor: the searches were interrupted; give plexor_control(log = path) to keep their work"
-            } else {
-                sprintf(paste0("plexor: the searches were interrupted; their values ",
-                               "are in the log %s, and resume = TRUE goes on from it"),
-                        record$path)
-            })
+            run_searches_on_cluster(sessions, fn, frame, bounds, control, seed,
+                                    keep, ended)
         })
-    results <- lapply(seq_along(sessions), function(s) {
-        named_search(s, k, plexor_session_result(sessions[[s]]))
-    })
-    several_searches_result(results, seeds, control, call, record)
+    results <- searches_so_far(sessions, results, k)
+    result <- several_searches_result(results, seeds, control, call, record)
+    end_searches(result, interrupted, fn, frame, bounds, control, hessian, record)
+}
+
+# Each search alone with plexor(), one after another, until the last has
+# ended or one is interrupted.
+run_searches_alone <- function(evaluate, bounds, control, seeds, budgets, progress) {
+    k <- control$searches
+    lower <- stats::setNames(bounds$lower, bounds$names)
+    results <- vector("list", k)
+    interrupted <- stopped_by_interrupt(
+        for (s in seq_len(k)) {
+            result <- quiet_interrupt(named_search(s, k, plexor(
+                evaluate, lower, bounds$upper, x0 = if (s == 1L) bounds$x0,
+                fixed = bounds$fixed, transform = bounds$transform,
+                integer = bounds$integer,
+                control = search_control(control, seeds[[s]], budgets[[s]]))))
+            results[[s]] <- result
+            progress$ended(s, result)
+            if (identical(result$termination, "interrupted")) {
+                signal_interrupt()
+            }
+        })
+    list(results = results, interrupted = interrupted)
 }
 
 # A search that fn ended (a non-finite value under nonfinite = "stop") ends
@@ -147,8 +163,13 @@ named_search <- function(s, k, expr) {
     })
 }
 
-# In this process: each search to its end, one after another.
-run_searches_here <- function(sessions, evaluate, keep, bounds_names) {
+# In this process: each search to its end, one after another; with a batch
+# fn, the points that every search waits for at once, in one call.
+run_searches_here <- function(sessions, evaluate, keep, ended, bounds_names,
+                              batch = FALSE) {
+    if (batch) {
+        return(run_searches_batched(sessions, evaluate, keep, ended, bounds_names))
+    }
     for (s in seq_along(sessions)) {
         session <- sessions[[s]]
         while (nrow(session$asked) > 0L) {
@@ -163,10 +184,14 @@ run_searches_here <- function(sessions, evaluate, keep, bounds_names) {
                                  ids[[i]], s, conditionMessage(e)), call. = FALSE)
                 })
                 value <- search_value(value, s, ids[[i]])
-                keep(s, ids[[i]], points[i, , drop = FALSE], value)
-                tell_search(session, ids[[i]], value)
+                # A value is logged and told whole, whenever an interrupt comes.
+                suspendInterrupts({
+                    keep(s, ids[[i]], points[i, , drop = FALSE], value)
+                    tell_search(session, ids[[i]], value)
+                })
             }
         }
+        ended(s)
     }
 }
 
@@ -210,13 +235,16 @@ note_idle_workers <- function(workers, control) {
 
 # On a cluster: one queue of the jobs of every search.
 run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
-                                    keep) {
+                                    keep, ended) {
     progress <- search_progress(utils::modifyList(unclass(control),
                                                   list(trace = FALSE)))
     record <- prepare_record(utils::modifyList(control, list(log = NULL)),
                              bounds, seed)$record
     arguments <- search_arguments(fn, frame, bounds, control, seed, record,
                                   progress)
+    # The sessions ask on the model's scale: workers call fn with the points
+    # as they are.
+    arguments$model_points <- TRUE
     engine <- if (identical(control$cluster, "mirai")) mirai_engine()
               else cluster_engine(control$cluster)
     dispatcher <- new_dispatcher(engine, progress)
@@ -252,9 +280,11 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
             job <- done$job
             values <- searches_job_values(done$value, job)
             got <- seq_along(values)
-            keep(s, job$ids[got], job$points[got, , drop = FALSE], values)
             # The search's next ask once this one is answered in whole.
-            advanced <- tell_search(sessions[[s]], job$ids[got], values)
+            advanced <- suspendInterrupts({
+                keep(s, job$ids[got], job$points[got, , drop = FALSE], values)
+                tell_search(sessions[[s]], job$ids[got], values)
+            })
             if (length(values) < length(job$ids)) {
                 # The worker stopped at a value the search cannot use; the
                 # search decides what it means once its ask is answered, as
@@ -264,6 +294,7 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
                                points = job$points[rest, , drop = FALSE]))
             } else if (advanced) {
                 ask_jobs(s)
+                ended(s)
             }
         }
         queue$send()
@@ -344,13 +375,19 @@ new_searches_queue <- function(engine) {
 # The calibration's result: the best search's, with every search's best
 # value and point.
 several_searches_result <- function(results, seeds, control, call, record) {
+    # A search that an interrupt kept from starting has no value yet.
+    started <- !vapply(results, is.null, TRUE)
+    results[!started] <- list(list(value = NA_real_,
+                                   par = rep(NA_real_, length(results[[which(started)[[1L]]]]$par)),
+                                   counts = 0L, termination = "interrupted"))
     values <- vapply(results, function(r) as.double(r$value), numeric(1))
     # The lowest value of the minimisation (fnscale < 0 maximises).
     scaled <- values / control$fnscale
     best <- if (all(is.na(scaled))) 1L else which.min(scaled)
+    if (!started[[best]]) best <- which(started)[[1L]]
     result <- results[[best]]
     par <- do.call(rbind, lapply(results, function(r) unname(r$par)))
-    colnames(par) <- column_names(names(results[[1L]]$par), ncol(par))
+    colnames(par) <- column_names(names(result$par), ncol(par))
     searches <- data.frame(search = seq_along(results), seed = seeds,
                            share = search_budgets(control$max_evaluations,
                                                   length(results)),

@@ -18,6 +18,14 @@ plexor_session <- function(lower, upper, x0 = NULL, control = plexor_control(),
     if (control$keep_evaluations) {
         check_frame_names(bounds$names)
     }
+    open_session(bounds, control, call, log)
+}
+
+# A session of checked bounds (check_bounds(), or describe_parameters() for
+# fixed, transformed or integer parameters, whose points are then asked on
+# the model's scale).
+open_session <- function(bounds, control, call, log = NULL) {
+    n <- length(bounds$lower)
     logged <- NULL
     if (!is.null(log)) {
         log <- as_log_path(log)
@@ -294,16 +302,26 @@ plexor_session_result <- function(session) {
                      count_of(sum(!session$is_told), "point is", "points are"),
                      count_of(session$answered, "value")), call. = FALSE)
     }
-    bounds <- session$bounds
     # The search takes the points of an ask of several complexes' tasks
     # complex after complex, as plexor() evaluates them.
     order <- .Call(wrap__ask_tell_order$address, session$pointer)
-    used <- length(order)
-    points <- session$points[order, , drop = FALSE]
-    values <- session$values[order]
+    replay_session(session, session$points[order, , drop = FALSE],
+                   session$values[order])
+}
+
+# plexor() run over the values told (`points` and `values` in the search's
+# order). `cut_short`: the values end before the search does, and plexor()
+# ends there as if interrupted, with the result of the values so far.
+replay_session <- function(session, points, values, cut_short = FALSE) {
+    bounds <- session$bounds
+    used <- length(values)
     k <- 0L
     told <- function(x) {
         k <<- k + 1L
+        if (k > used && cut_short) {
+            stop(structure(class = c("interrupt", "condition"),
+                           list(message = "the values told end here", call = NULL)))
+        }
         if (k > used || any(x != points[k, ])) {
             stop("plexor: the session's search and plexor() parted at ",
                  "evaluation ", k, "; please report this", call. = FALSE)
@@ -311,14 +329,16 @@ plexor_session_result <- function(session) {
         values[[k]]
     }
     control <- session$control
+    # The values come one by one, whatever fn took.
     replay_control <- utils::modifyList(unclass(control),
                                         list(seed = session$seed, trace = FALSE,
-                                             report_every = NULL))
+                                             report_every = NULL, batch = FALSE))
     lower <- stats::setNames(bounds$lower, bounds$names)
     # fn's failure as plexor() reports it (a non-finite value with
     # nonfinite = "stop"), carrying the session's result.
     result <- tryCatch(
-        plexor(told, lower, bounds$upper, x0 = bounds$x0,
+        plexor(told, lower, bounds$upper, x0 = bounds$x0, fixed = bounds$fixed,
+               transform = bounds$transform, integer = bounds$integer,
                control = do.call(plexor_control, replay_control)),
         plexor_error = function(e) {
             e$result <- as_session_result(e$result, session)

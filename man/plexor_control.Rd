@@ -241,9 +241,19 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \code{result$best_search}; \code{print()} and \code{summary()} show it.
   With a \code{log}, every value is written as it arrives with its search
   and its place in that search's order, so a resume (\code{resume = TRUE})
-  gives each search its own values and goes on to the same result. Several
-  searches take plain bounds (no \code{fixed}, \code{transform} or
-  \code{integer}), a one-point \code{fn} and no \code{hessian}.
+  gives each search its own values and goes on to the same result. Fixed,
+  transformed and integer parameters work as for one search: each search
+  moves on its own scale, \code{fn} gets the model's, and
+  \code{result$searches} and the log hold the model's values. A batch
+  \code{fn} (\code{batch = TRUE}) gets in one call the points that every
+  search waits for (in this process), or a job's points (on a cluster);
+  the result is the one-point \code{fn}'s. \code{hessian = TRUE} gives
+  the Hessian at the best search's point. \code{trace = TRUE} prints the
+  calibration's progress every \code{report_every} evaluations and a line
+  per search as it ends. An interrupt (Ctrl-C) returns the best search so
+  far, with termination \code{"interrupted"} and every search's best so far
+  in \code{result$searches}, and a warning; with a \code{log}, a resume
+  goes on from where the searches were.
 
   \emph{Choosing searches and complexes for W workers.} One parallel
   search sends each loop's complexes as jobs, so it keeps at most

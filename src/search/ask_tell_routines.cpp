@@ -111,13 +111,16 @@ WorkOutcome replay_work(SEXP pointer, SEXP points, SEXP values) {
     return result;
 }
 
-// Once the search has ended: the ids of the points asked (from 1, in the
-// order asked) in the order the search took them.
+// The ids of the points asked (from 1, in the order asked) in the order the
+// search took them: all once it has ended, the ones so far while it waits for
+// values (a search cut short is replayed that far).
 WorkOutcome order_work(SEXP pointer) {
     auto found = session_of(pointer);
     if (!found) return std::move(found).error();
     AskTellSession& session = *found.value();
-    if (!session.channel().finished()) return Failure{"the session's search has not ended"};
+    // Waiting for values, the search thread leaves its order alone.
+    if (!session.channel().finished() && session.channel().asked() == 0)
+        return Failure{"the session's search is running"};
     const std::vector<std::size_t>& order = session.search_order();
     Held ids = new_vector(INTSXP, order.size());
     int* out = INTEGER(ids.get());

@@ -40,8 +40,10 @@ AskTellSession::AskTellSession(const SearchArguments& arguments)
       strategy_(arguments.strategy),
       driver_(arguments.driver),
       fnscale_(arguments.search.call.fnscale),
-      source_(*this),
+      space_(arguments.search.space),
+      source_(*this, space_ ? &*space_ : nullptr),
       owner_(this_process()) {
+    model_point_.resize(n());
     if (arguments.search.call.nonfinite_worst)
         as_worst_.emplace(stop_, initial_evaluations(arguments.search.minimize));
     search_ = std::thread([this] { run(); });
@@ -65,12 +67,19 @@ void AskTellSession::fetch(const double* const* points, std::size_t count, std::
 double AskTellSession::value(const double* x, std::size_t n) {
     constexpr double stop = std::numeric_limits<double>::quiet_NaN();
     if (stop_.requested) return stop;
-    const double raw = source_(x, n);
+    // The source compares and fetches points on the model's scale.
+    const double raw = space_ ? source_(on_model_scale(x, model_point_.data()), this->n())
+                              : source_(x, n);
     if (channel_.closing()) {
         stop_.requested = true;
         return stop;
     }
     return as_seen(raw);
+}
+
+const double* AskTellSession::on_model_scale(const double* y, double* out) const {
+    space_->to_model(y, out);
+    return out;
 }
 
 double AskTellSession::as_seen(double raw) {
@@ -85,16 +94,18 @@ bool AskTellSession::fetch_round(const std::vector<TaskEvaluation>& round, std::
                                  std::vector<double>& values) {
     if (stop_.requested) return false;
     round_points_.resize(round.size());
+    const std::size_t size = this->n();
+    if (space_) model_round_.resize(round.size() * size);
     for (std::size_t i = 0; i < round.size(); ++i) {
         const TaskEvaluation& at = round[i];
-        round_points_[i] = at.x;
+        round_points_[i] = space_ ? on_model_scale(at.x, &model_round_[i * size]) : at.x;
         if (by_task_.size() <= at.complex) by_task_.resize(at.complex + 1);
         std::vector<std::size_t>& own = by_task_[at.complex];
         if (own.size() <= at.index) own.resize(at.index + 1);
         own[at.index] = asked_ + i;
     }
     asked_ += round.size();
-    channel_.fetch(round_points_.data(), round.size(), n, values.data());
+    channel_.fetch(round_points_.data(), round.size(), space_ ? size : n, values.data());
     if (channel_.closing()) {
         stop_.requested = true;
         return false;

@@ -5,7 +5,9 @@
 // are asked together: the initial population, and in the independent-complex
 // search one point of every complex, its tasks run side by side. The session
 // keeps the order in which the search takes the points asked, which is the
-// order in which a search that called fn would have made them.
+// order in which a search that called fn would have made them. With a
+// parameter space (fixed, transformed or integer parameters) the points are
+// asked on the model's scale, as fn would get them.
 #pragma once
 
 #include <cstddef>
@@ -33,12 +35,15 @@ public:
     AskTellSession& operator=(const AskTellSession&) = delete;
 
     AskTellChannel& channel() noexcept { return channel_; }
-    std::size_t n() const noexcept { return lower_.size(); }
+    // The coordinates of a point asked: the model's parameters.
+    std::size_t n() const noexcept { return space_ ? space_->model_size() : lower_.size(); }
     // False in a process forked from the one that opened the session: its
     // search thread is not there, so nothing may wait on it or end it.
     bool owned_here() const noexcept;
-    // Once the search has ended: the points asked (numbered from 0 in the
-    // order asked) in the order the search took them.
+    // The points asked (numbered from 0 in the order asked) in the order the
+    // search took them: all of them once the search has ended; while it
+    // waits for values, those it has taken so far (and, in one search, the
+    // ones it waits for).
     const std::vector<std::size_t>& search_order() const noexcept { return order_; }
 
     // Asks for the points' values through the channel, noting their order.
@@ -53,6 +58,8 @@ private:
     bool fetch_round(const std::vector<TaskEvaluation>& round, std::size_t n,
                      std::vector<double>& values);
     double as_seen(double raw);
+    // A search point on the model's scale, in `out` (n() values).
+    const double* on_model_scale(const double* y, double* out) const;
     void run() noexcept;
 
     std::vector<double> lower_;
@@ -62,6 +69,9 @@ private:
     SearchDriverKind driver_;
     double fnscale_;
     AskTellChannel channel_;
+    std::optional<ParameterSpace> space_;
+    std::vector<double> model_point_;    // a single point asked, on the model's scale
+    std::vector<double> model_round_;    // a round's points, on the model's scale
     BatchedSource source_;
     StopFlag stop_;
     std::optional<NonFiniteAsWorst> as_worst_;

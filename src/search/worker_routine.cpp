@@ -49,13 +49,16 @@ struct WorkerRun {
     bool malformed = false;
 };
 
-void run_job(SEXP job, const WorkerArguments& arguments, bool batch, const Config& config,
-             HeldJump& jump, WorkerRun& run) {
+// `model_points`: a points job's points are on the model's scale already
+// (the asks of several searches), so fn gets them as they are.
+void run_job(SEXP job, const WorkerArguments& arguments, bool batch, bool model_points,
+             const Config& config, HeldJump& jump, WorkerRun& run) {
+    model_points = model_points && is_points_job(job);
     const DecodedArguments& search = arguments.minimize;
-    const std::size_t n = search.lower.size();
+    const std::size_t n = model_points ? arguments.model_size() : search.lower.size();
     StackSettings settings;
     settings.n = arguments.model_size();
-    settings.space = arguments.mapping();
+    settings.space = model_points ? nullptr : arguments.mapping();
     settings.fnscale = arguments.call.fnscale;
     settings.nonfinite_worst = arguments.call.nonfinite_worst;
     // The master alone judges a wholly non-finite initial population.
@@ -113,10 +116,12 @@ WorkOutcome worker_work(SEXP job, SEXP arguments) {
 
     auto batch = decode_logical(NamedList(arguments).get_or_null("batch"));
     const bool batched = batch && batch.value();
+    auto model = decode_logical(NamedList(arguments).get_or_null("model_points"));
+    const bool model_points = model && model.value();
     HeldJump jump;
     WorkerRun run;
     Held condition = run_catching_conditions(
-        jump, [&] { run_job(job, search, batched, config.value(), jump, run); });
+        jump, [&] { run_job(job, search, batched, model_points, config.value(), jump, run); });
     if (run.malformed) return Failure{"plexor: a worker received a malformed job"};
     if (run.evolved)
         return encode_task_answer(*run.evolved, run.values, condition.get(), run.unusable.get());

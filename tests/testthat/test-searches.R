@@ -91,12 +91,6 @@ test_that("what several searches do not take is refused before any evaluation", 
   fn <- function(x) stop("fn was called")
   cases <- list(
     list(quote(plexor_control(searches = 0)), "`searches` must be a whole number of at least 1"),
-    list(quote(plexor(fn, c(a = 0, b = 0), c(1, 1), fixed = c(b = 0.5),
-                      control = plexor_control(searches = 2))), "plain bounds"),
-    list(quote(plexor(fn, c(0, 0), c(1, 1), hessian = TRUE,
-                      control = plexor_control(searches = 2))), "`hessian` needs searches = 1"),
-    list(quote(plexor(fn, c(0, 0), c(1, 1),
-                      control = plexor_control(searches = 2, batch = TRUE))), "batch = FALSE"),
     list(quote(plexor(fn, c(0, 0), c(1, 1),
                       control = plexor_control(searches = 5, max_evaluations = 4))),
          "cannot be shared by 5 searches"))
@@ -166,5 +160,32 @@ test_that("fn's failures on a worker end the calibration as in this process, nam
                  case$here, fixed = TRUE, class = case$class)
     expect_error(suppressMessages(plexor(case$fn, c(-1, -1), c(1, 1), control = control(cluster))),
                  case$there, fixed = TRUE, class = case$class)
+  }
+})
+
+test_that("the Hessian of several searches is the best search's, as it computes it alone", {
+  fn <- function(x, centre) sum((x - centre)^2 * c(1, 4)) + 0.1 * sum(cos(7 * x))
+  result <- plexor(fn, c(u = -1, v = -1), c(1, 1), centre = 0.3, hessian = TRUE,
+                   control = plexor_control(seed = 4, max_evaluations = 1200, searches = 3))
+  best <- result$searches[result$best_search, ]
+  alone <- plexor(fn, c(u = -1, v = -1), c(1, 1), centre = 0.3, hessian = TRUE,
+                  control = plexor_control(seed = best$seed, max_evaluations = best$share))
+  expect_identical(result$hessian, alone$hessian)
+  expect_identical(result$hessian_counts, alone$hessian_counts)
+})
+
+test_that("trace = TRUE reports the calibration and each search as it ends; nothing by default", {
+  run <- function(...) {
+    capture.output(invisible(plexor(function(x) sum(x^2), c(-1, -1), c(1, 1),
+                          control = plexor_control(seed = 2, max_evaluations = 600,
+                                                   searches = 2, ...))))
+  }
+  for (log in list(NULL, tempfile(fileext = ".csv"))) {
+    printed <- run(trace = TRUE, report_every = 200, log = log)
+    expect_match(printed, "^plexor: 200/600 evaluations, best value", all = FALSE)
+    ends <- grep("^plexor: search [12] of 2 stopped after [0-9]+ evaluations \\(", printed,
+                 value = TRUE)
+    expect_length(ends, 2L)
+    expect_identical(run(log = if (!is.null(log)) tempfile(fileext = ".csv")), character())
   }
 })

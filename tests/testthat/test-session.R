@@ -252,3 +252,15 @@ test_that("a forked process cannot hang on a session's thread", {
   gc()
   expect_identical(threads(), before)
 })
+
+test_that("a parameter that its bounds fix is asked with the others, and the result is plexor()'s", {
+  fn <- function(x) rosenbrock(x[1:2]) + x[[3]]
+  lower <- c(a = -2, b = -2, c = 0.5)
+  upper <- c(2, 2, 0.5)
+  control <- plexor_control(seed = 8, max_evaluations = 600)
+  session <- plexor_session(lower, upper, control = control)
+  expect_identical(colnames(plexor_ask(session)), c("a", "b", "c"))
+  expect_true(all(plexor_ask(session)[, "c"] == 0.5))
+  result <- plexor_session_result(drive(session, fn))
+  expect_identical(without_call(result), without_call(plexor(fn, lower, upper, control = control)))
+})
