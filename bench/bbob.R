@@ -30,7 +30,9 @@
 # (stagnation_scale = "spread") when the installed plexor has it; the same
 # with the local CMA-ES polish (polish_method = "cmaes+compass"), and
 # plexor_control(preset = "thorough"), which adds the alternating restart
-# schedule to it, when the installed plexor has them; the peers of
+# schedule to it, and the same preset from a small first search (2
+# complexes, parameter_epsilon = 1e-2), when the installed plexor has them;
+# the peers of
 # bench/quality.R that are installed (CMA-ES with IPOP restarts from cmaesr,
 # DEoptim, GenSA, BOBYQA from random starts). The peers are not dependencies
 # of plexor; bench/README.md says how to install them.
@@ -104,6 +106,10 @@ solvers <- function() {
             package = "plexor", needs = has_option("polish_method")),
         "plexor thorough" = list(run = plexor_run(preset = "thorough"), package = "plexor",
                                  needs = has_option("preset")),
+        # A small first search that hands over to the local CMA-ES early.
+        "plexor thorough, small first search" = list(
+            run = plexor_run(preset = "thorough", complexes = 2, parameter_epsilon = 1e-2),
+            package = "plexor", needs = has_option("preset")),
         "CMA-ES IPOP" = list(run = peers$cmaes_ipop,
                              package = c("cmaesr", "smoof", "ParamHelpers")),
         "DEoptim" = list(run = peers$deoptim, package = "DEoptim"),

@@ -436,7 +436,14 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   (\code{bench/README.md} has the tables). So: \code{preset = "frugal"}
   for budgets up to a few hundred times \eqn{n}, or \code{complexes = 2}
   alone for the very smallest (about \eqn{10^2 n}{100 n});
-  \code{preset = "thorough"} from about \eqn{10^3 n}{1000 n} on.
+  \code{preset = "thorough"} from about \eqn{10^3 n}{1000 n} on. With
+  many parameters (measured at \eqn{n = 20}, instances 1 and 2, budget
+  \eqn{10^4 n}{10 000 n}), \code{preset = "thorough", complexes = 2,
+  parameter_epsilon = 1e-2} reaches 0.35 of the triples within
+  \eqn{10^3 n}{1000 n} against 0.22 for the preset alone, and as many
+  within \eqn{10^4 n}{10 000 n}: the smaller first search hands over to
+  the local CMA-ES polish after a few thousand evaluations instead of
+  most of \eqn{10^3 n}{1000 n}.
 
   The \emph{polish} is a bounded compass search from the best point: each
   coordinate in turn is tried a step up and a step down, the first better

@@ -1,7 +1,7 @@
 // The library's own work per evaluation in a polish: the local CMA-ES and
 // the compass steps on a sphere whose evaluation costs next to nothing, so
 // the time per call is the polish's own. `make -C bench/core local`.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -22,10 +22,11 @@ Sphere sphere;
 template <class Run>
 double nanoseconds_per_call(Run run) {
     std::size_t calls = 0;
-    const auto started = std::chrono::steady_clock::now();
+    // Processor time, not wall time: the machines it runs on are shared.
+    const std::clock_t started = std::clock();
     for (int repeat = 0; repeat < 20; ++repeat) calls += run(repeat);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - started;
-    return took.count() / static_cast<double>(calls);
+    const double took = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC * 1e9;
+    return took / static_cast<double>(calls);
 }
 
 }  // namespace

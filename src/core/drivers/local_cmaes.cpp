@@ -9,60 +9,12 @@
 
 #include "core/algorithm/random.h"
 #include "core/algorithm/stream_seed.h"
+#include "core/algorithm/symmetric_eigen.h"
 
 namespace plexor {
 namespace {
 
 using Matrix = std::vector<std::vector<double>>;
-
-// Eigenvectors (the columns of `vectors`) and eigenvalues of the symmetric
-// `a`, by cyclic Jacobi rotations; `a` is overwritten. Sweeps stop when the
-// off-diagonal part is negligible against the diagonal.
-void symmetric_eigen(Matrix& a, Matrix& vectors, std::vector<double>& values) {
-    const std::size_t n = a.size();
-    vectors.assign(n, std::vector<double>(n, 0.0));
-    for (std::size_t i = 0; i < n; ++i) vectors[i][i] = 1.0;
-    for (int sweep = 0; sweep < 60; ++sweep) {
-        double off = 0.0;
-        double diagonal = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            diagonal += std::fabs(a[i][i]);
-            for (std::size_t j = i + 1; j < n; ++j) off += std::fabs(a[i][j]);
-        }
-        if (off <= 1e-15 * diagonal || off == 0.0) break;
-        for (std::size_t p = 0; p < n; ++p) {
-            for (std::size_t q = p + 1; q < n; ++q) {
-                const double apq = a[p][q];
-                if (apq == 0.0) continue;
-                const double theta = (a[q][q] - a[p][p]) / (2.0 * apq);
-                const double t = (theta >= 0.0 ? 1.0 : -1.0) /
-                                 (std::fabs(theta) + std::sqrt(rounded(theta * theta) + 1.0));
-                const double c = 1.0 / std::sqrt(rounded(t * t) + 1.0);
-                const double s = rounded(t * c);
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double akp = a[k][p];
-                    const double akq = a[k][q];
-                    a[k][p] = rounded(c * akp) - rounded(s * akq);
-                    a[k][q] = rounded(s * akp) + rounded(c * akq);
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double apk = a[p][k];
-                    const double aqk = a[q][k];
-                    a[p][k] = rounded(c * apk) - rounded(s * aqk);
-                    a[q][k] = rounded(s * apk) + rounded(c * aqk);
-                }
-                for (std::size_t k = 0; k < n; ++k) {
-                    const double vkp = vectors[k][p];
-                    const double vkq = vectors[k][q];
-                    vectors[k][p] = rounded(c * vkp) - rounded(s * vkq);
-                    vectors[k][q] = rounded(s * vkp) + rounded(c * vkq);
-                }
-            }
-        }
-    }
-    values.resize(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = a[i][i];
-}
 
 // The coordinate `m + step` strictly inside (0, 1), or halfway from `m` to
 // the bound it would reach or pass; `m` itself lies strictly inside.
@@ -113,8 +65,9 @@ Result<PolishOutcome, MinimizeError> local_cmaes(ObjectiveFn objective,
     const double chi_n = std::sqrt(dn) * (1.0 - 1.0 / (4.0 * dn) + 1.0 / (21.0 * dn * dn));
     const double cs_path = std::sqrt(rounded(cs * (2.0 - cs)) * mueff);
     const double cc_path = std::sqrt(rounded(cc * (2.0 - cc)) * mueff);
-    // Generations between eigen decompositions, and without improvement
-    // before the phase stops.
+    // Generations between eigen decompositions (Hansen's lazy update, which
+    // is every generation below some 100 parameters for this population),
+    // and without improvement before the phase stops.
     const std::size_t eigen_every = std::max<std::size_t>(
         1, static_cast<std::size_t>(1.0 / ((c1 + cmu) * dn * 10.0)));
     const std::size_t patience = 10 + static_cast<std::size_t>(std::ceil(30.0 * dn / lambda));
@@ -148,9 +101,9 @@ Result<PolishOutcome, MinimizeError> local_cmaes(ObjectiveFn objective,
 
     for (std::size_t generation = 0;; ++generation) {
         if (generation % eigen_every == 0) {
-            Matrix work = covariance;
             std::vector<double> eigenvalues;
-            symmetric_eigen(work, basis, eigenvalues);
+            // Iterations that do not converge leave nothing to sample from.
+            if (!symmetric_eigen(covariance, basis, eigenvalues)) return best;
             double largest = 0.0;
             for (double& value : eigenvalues) {
                 value = std::max(value, 0.0);

@@ -12,8 +12,8 @@
 // the best value has not improved for a number of generations. Its draws
 // come from a stream of the search's own generator, seeded from the search's
 // seed (local_cmaes_seed), so it makes the same evaluations for a seed on
-// every build; the eigen decomposition is a cyclic Jacobi method, plain sums
-// and rounded products.
+// every build; the eigen decomposition (symmetric_eigen.h) is made of plain
+// sums, rounded products and square roots.
 //
 // Every point it evaluates lies strictly inside the bounds, as the compass
 // polish's do: a coordinate drawn on a bound or past it goes halfway from

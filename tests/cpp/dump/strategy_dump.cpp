@@ -70,11 +70,18 @@ int main() {
         s.polish = when;
         return s;
     };
+    // The local CMA-ES polish, with the spread rule and alternating restarts.
+    plexor::SearchStrategy local_cmaes =
+        strategy(plexor::kUnboundedRestarts, 1e-4, plexor::PolishWhen::both);
+    local_cmaes.stagnation_scale = plexor::StagnationScale::spread;
+    local_cmaes.polish_method = plexor::PolishMethod::cmaes_compass;
+    local_cmaes.restart_schedule = plexor::RestartSchedule::alternating;
     const std::vector<Setting> settings = {
         {"polish_end", strategy(0, 0.0, plexor::PolishWhen::end)},
         {"restarts_stagnation", strategy(plexor::kUnboundedRestarts, 1e-4, plexor::PolishWhen::none)},
         {"restarts_each", strategy(plexor::kUnboundedRestarts, 1e-4, plexor::PolishWhen::each)},
         {"restarts_both", strategy(plexor::kUnboundedRestarts, 1e-4, plexor::PolishWhen::both)},
+        {"local_cmaes", local_cmaes},
     };
     for (const Problem& problem : problems) {
         for (std::size_t n : {2u, 5u}) {
@@ -87,4 +94,7 @@ int main() {
             }
         }
     }
+    // Enough parameters for the local CMA-ES's eigen decomposition to take
+    // many rotations.
+    run("rosenbrock/12/local_cmaes/serial", rosenbrock, -2.0, 2.0, 12, local_cmaes, false);
 }
