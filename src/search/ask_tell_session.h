@@ -8,6 +8,7 @@
 // order in which a search that called fn would have made them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <thread>
@@ -41,6 +42,20 @@ public:
     // order asked) in the order the search took them.
     const std::vector<std::size_t>& search_order() const noexcept { return order_; }
 
+    // From now on the independent-complex search evolves its loops' tasks
+    // one after another, in task order, asking for each point alone, so
+    // that the points are asked in the order the search takes them; with
+    // `whole`, it asks for the tasks themselves instead (the channel's task
+    // asks), for a caller that runs them on workers. A replayed log is
+    // read in that order too. Set before the first tell.
+    void ask_in_task_order(bool whole) noexcept {
+        whole_tasks_ = whole;
+        task_order_ = true;
+    }
+    // Of the last task ask answered: how many of its tasks the search took
+    // (it stops after a task that failed).
+    std::size_t tasks_taken() const noexcept { return tasks_taken_; }
+
     // Asks for the points' values through the channel, noting their order.
     void fetch(const double* const* points, std::size_t count, std::size_t n,
                double* values) override;
@@ -53,6 +68,12 @@ private:
     bool fetch_round(const std::vector<TaskEvaluation>& round, std::size_t n,
                      std::vector<double>& values);
     double as_seen(double raw);
+    // A loop's tasks in task order: evolved here, point by point, or, asked
+    // whole, those that a replayed log holds evolved here from it, the rest
+    // asked for and evolved here again from their workers' values.
+    TaskResults run_tasks_in_order(const std::vector<ComplexTask>& tasks, const Config& config,
+                                const std::vector<double>& lower,
+                                const std::vector<double>& upper);
     void run() noexcept;
 
     std::vector<double> lower_;
@@ -70,6 +91,9 @@ private:
     std::vector<std::vector<std::size_t>> by_task_;  // a loop's points asked, by complex
     std::vector<const double*> round_points_;
     TaskWorkspaces workspaces_;
+    std::atomic<bool> task_order_{false};
+    std::atomic<bool> whole_tasks_{false};
+    std::size_t tasks_taken_ = 0;
     long owner_;  // the process that opened the session
     std::thread search_;
 };
