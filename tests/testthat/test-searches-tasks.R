@@ -3,8 +3,8 @@
 # after a lost worker and after a resume, and the log numbers every search's
 # evaluations in its own order.
 
-tasks_control <- function(cluster = NULL, ...) {
-  plexor_control(seed = 11, max_evaluations = 900, complexes = 3, parallel = TRUE,
+tasks_control <- function(cluster = NULL, max_evaluations = 900, ...) {
+  plexor_control(seed = 11, max_evaluations = max_evaluations, complexes = 3, parallel = TRUE,
                  searches = 3, restarts = 1, cluster = cluster, ...)
 }
 
@@ -30,7 +30,9 @@ test_that("whole tasks give the outcome of this process on PSOCK workers and mir
   path <- tempfile(fileext = ".csv")
   on_psock <- tasks_search(cluster, polish = TRUE, log = path)
   expect_identical(normalizePath(path), on_psock$searches_log)
+  expect_identical(on_psock$control$log, path)
   on_psock$searches_log <- NULL
+  on_psock$control["log"] <- list(NULL)
   expect_identical(on_psock, here)
   logged <- logged_rows(path)
   expect_identical(logged$format, "2")
@@ -86,8 +88,7 @@ test_that("a calibration on a cluster killed mid-run resumes from its log, here,
   whole <- tasks_search(max_evaluations = 1500)
   child <- start_child(c(
     "library(plexor)",
-    sprintf("bumpy <- %s", paste(deparse(bumpy), collapse = "\n")),
-    "fn <- function(x, centre, width) { Sys.sleep(0.004); bumpy(x, centre, width) }",
+    "fn <- function(x, centre, width) { Sys.sleep(0.004); sum((x - centre)^2) + 0.2 * sum(cos(width * x)) }",
     "cluster <- parallel::makeCluster(2)",
     "writeLines('go', paths$ready)",
     sprintf(paste0("plexor(fn, c(a = -2, b = -2, c = -2), c(2, 2, 2), centre = 0.3, width = 5, ",
