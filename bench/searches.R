@@ -4,19 +4,22 @@
 # Prints, for each daemon count, budget, n and model, the wall time and
 # efficiency (evaluations x the model's mean run time / (daemons x wall)) of
 # plexor_control(searches = k, parallel = TRUE) with searches x complexes
-# about twice the daemons, the jobs sent (batches of initial points and
+# about three times the daemons, the jobs sent (batches of initial points and
 # whole complex tasks), and this process's CPU time per job and per
 # evaluation.
 #
-#   R_LIBS=<library> nice Rscript bench/searches.R [daemons,...] [budget,...] [n,...] [models]
+#   R_LIBS=<library> nice Rscript bench/searches.R [daemons,...] [budget,...] [n,...] [models] [SxC,...]
 #   R_LIBS=<library> nice Rscript bench/searches.R roundtrip [daemons]
 #
-# e.g. nice Rscript bench/searches.R 8,16,32 20000 6,20 fixed,lognormal.
+# e.g. nice Rscript bench/searches.R 8,16,32 20000 6,20 fixed,lognormal; the
+# last argument gives other settings to try (20x5: 20 searches of 5
+# complexes), each at every daemon count.
 # `roundtrip` compares the round trip per job of a free model (sum of
 # squares, budget 20 000, n = 6) with mirai's own floor: the same number of
 # empty mirai tasks sent as daemons free up, with no plexor.
 library(plexor)
 args <- commandArgs(TRUE)
+`%||%` <- function(x, y) if (is.null(x)) y else x
 split_numbers <- function(text) as.integer(strsplit(text, ",", fixed = TRUE)[[1L]])
 
 fixed <- function(x) {
@@ -32,39 +35,45 @@ lognormal <- function(x) {
 free <- function(x) sum((x - 0.3)^2)
 mean_seconds <- c(fixed = 0.05, lognormal = 0.05 * exp(0.5), free = 0)
 
-# The recommended settings: searches x complexes about twice the daemons.
+# The recommended settings: searches x complexes about three times the
+# daemons, so that while some searches wait for the last task of their loop
+# the others' tasks keep every daemon busy.
 complexes <- 5L
 settings <- function(daemons) {
-    list(searches = max(2L, as.integer(ceiling(2 * daemons / complexes))),
+    list(searches = max(2L, as.integer(ceiling(3 * daemons / complexes))),
          complexes = complexes)
 }
 
-# The jobs each daemon runs, counted on the daemon around the job's entry.
-count_jobs_on_daemons <- function() {
-    mirai::everywhere({
+# The jobs each daemon runs, counted on the daemon around the job's entry,
+# once every daemon has connected.
+count_jobs_on_daemons <- function(daemons) {
+    while (mirai::status()$connections < daemons) Sys.sleep(0.1)
+    tasks <- mirai::everywhere({
         library(plexor)
         ns <- asNamespace("plexor")
-        run <- get("run_worker_job", envir = ns)
-        counter <- new.env()
-        counter$jobs <- 0L
-        counted <- function(job, id = NULL) {
-            counter$jobs <- counter$jobs + 1L
-            run(job, id)
-        }
+        counted <- local({
+            run <- get("run_worker_job", envir = ns)
+            jobs <- 0L
+            function(job, id = NULL) {
+                jobs <<- jobs + 1L
+                run(job, id)
+            }
+        })
         unlockBinding("run_worker_job", ns)
         assign("run_worker_job", counted, envir = ns)
-        assign(".bench_jobs", counter, envir = globalenv())
+        TRUE
     })
+    for (task in tasks) mirai::collect_mirai(task)
 }
 jobs_on_daemons <- function() {
     tasks <- mirai::everywhere({
-        jobs <- get(".bench_jobs", envir = globalenv())$jobs
-        get(".bench_jobs", envir = globalenv())$jobs <- 0L
+        counted <- environment(get("run_worker_job", envir = asNamespace("plexor")))
+        jobs <- counted$jobs
+        counted$jobs <- 0L
         jobs
     })
-    Sys.sleep(0.5)
-    # everywhere() answers once per daemon.
-    sum(unlist(lapply(tasks, function(task) mirai::collect_mirai(task))))
+    counts <- lapply(tasks, function(task) mirai::collect_mirai(task))
+    sum(as.integer(Filter(is.numeric, counts)))
 }
 
 cpu_seconds <- function() {
@@ -86,7 +95,7 @@ calibrate <- function(model, n, budget, chosen) {
 if (identical(args[1L], "roundtrip")) {
     daemons <- if (length(args) >= 2L) as.integer(args[[2L]]) else 32L
     mirai::daemons(daemons)
-    count_jobs_on_daemons()
+    count_jobs_on_daemons(daemons)
     chosen <- settings(daemons)
     run <- calibrate("free", 6L, 20000L, chosen)
     jobs <- jobs_on_daemons()
@@ -131,14 +140,19 @@ models <- if (length(args) >= 4L) {
     c("fixed", "lognormal")
 }
 
+tried <- if (length(args) >= 5L) {
+    lapply(strsplit(strsplit(args[[5L]], ",", fixed = TRUE)[[1L]], "x", fixed = TRUE),
+           function(pair) list(searches = as.integer(pair[[1L]]),
+                               complexes = as.integer(pair[[2L]])))
+}
+
 rows <- list()
 for (daemons in daemon_counts) {
     mirai::daemons(daemons)
-    count_jobs_on_daemons()
+    count_jobs_on_daemons(daemons)
     for (budget in budgets) {
         for (n in dimensions) {
-            for (model in models) {
-                chosen <- settings(daemons)
+            for (model in models) for (chosen in tried %||% list(settings(daemons))) {
                 run <- calibrate(model, n, budget, chosen)
                 jobs <- jobs_on_daemons()
                 evaluations <- sum(run$result$searches$evaluations)
