@@ -76,6 +76,11 @@ jobs_on_daemons <- function() {
     sum(as.integer(Filter(is.numeric, counts)))
 }
 
+# One search (searches = 1) has no `searches` table.
+evaluations_of <- function(result) {
+    if (is.null(result$searches)) result$counts else sum(result$searches$evaluations)
+}
+
 cpu_seconds <- function() {
     times <- proc.time()
     times[["user.self"]] + times[["sys.self"]]
@@ -117,7 +122,7 @@ if (identical(args[1L], "roundtrip")) {
     })[["elapsed"]]
     floor_cpu <- cpu_seconds() - cpu
     mirai::daemons(0)
-    evaluations <- sum(run$result$searches$evaluations)
+    evaluations <- evaluations_of(run$result)
     cat(sprintf(paste0("\nRound trip per job at %d daemons (%d searches x %d complexes, ",
                        "free model, n = 6, %d evaluations in %d jobs)\n"),
                 daemons, chosen$searches, chosen$complexes, evaluations, jobs))
@@ -155,7 +160,7 @@ for (daemons in daemon_counts) {
             for (model in models) for (chosen in tried %||% list(settings(daemons))) {
                 run <- calibrate(model, n, budget, chosen)
                 jobs <- jobs_on_daemons()
-                evaluations <- sum(run$result$searches$evaluations)
+                evaluations <- evaluations_of(run$result)
                 rows[[length(rows) + 1L]] <- data.frame(
                     daemons = daemons, budget = budget, n = n, model = model,
                     searches = chosen$searches, complexes = chosen$complexes,
