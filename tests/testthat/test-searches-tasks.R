@@ -106,6 +106,8 @@ test_that("a calibration on a cluster killed mid-run resumes from its log, here,
   logged <- length(plexor:::read_searches_log(path, 3L)$id)
   expect_gt(logged, 400L)
   expect_lt(logged, sum(whole$searches$evaluations))
+  copy <- tempfile(fileext = ".csv")
+  file.copy(path, copy)
   calls <- 0L
   counting <- function(x, centre, width) {
     calls <<- calls + 1L
@@ -119,4 +121,14 @@ test_that("a calibration on a cluster killed mid-run resumes from its log, here,
   resumed$call <- resumed$searches_log <- NULL
   resumed$control <- whole$control
   expect_identical(resumed, whole)
+  # The same log resumed on workers: the tasks it holds are evolved here
+  # from it, the others sent whole.
+  cluster <- new_cluster(2)
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  on_workers <- plexor(bumpy, bounds$lower, bounds$upper, centre = 0.3, width = 5,
+                       control = tasks_control(cluster, max_evaluations = 1500, log = copy,
+                                               resume = TRUE))
+  on_workers$call <- on_workers$searches_log <- NULL
+  on_workers$control <- whole$control
+  expect_identical(on_workers, whole)
 })
