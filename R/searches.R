@@ -93,12 +93,17 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
         open_session(bounds, search_control(control, seeds[[s]], budgets[[s]]), call)
     })
     columns <- column_names(bounds$names, length(bounds$lower))
+    # Loops of independent complexes in task order, whole tasks on a cluster
+    # (R/searches_tasks.R).
+    task_order <- searches_in_task_order(control)
+    whole_tasks <- task_order && !is.null(control$cluster)
+    if (task_order) lapply(sessions, ask_in_task_order, whole = whole_tasks)
     record <- NULL
     if (!is.null(control$log)) {
         release_log <- claim_log_in_session(control$log)
         on.exit(release_log(), add = TRUE)
         record <- open_searches_log(control$log, control$resume, bounds, control,
-                                    seed, columns)
+                                    seed, columns, task_order)
         replay_searches_log(sessions, record$rows)
         if (!is.null(record$rows)) progress$evaluated(record$rows$values, report = FALSE)
     }
@@ -123,6 +128,9 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
         if (is.null(control$cluster)) {
             run_searches_here(sessions, evaluate, keep, ended, bounds$names,
                               isTRUE(control$batch))
+        } else if (whole_tasks) {
+            run_searches_tasks_on_cluster(sessions, fn, frame, bounds, control, seed,
+                                          keep, ended)
         } else {
             run_searches_on_cluster(sessions, fn, frame, bounds, control, seed,
                                     keep, ended)

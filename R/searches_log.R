@@ -6,7 +6,11 @@
 # (id), so a resume gives every search exactly its own values, in its order,
 # whatever the order of the rows.
 
+# Format 1 numbers the evaluations of a loop of independent complexes in the
+# order asked (one point of every complex at a time), format 2 in task order
+# (complex after complex); a log is resumed in its own order.
 searches_log_format_version <- "1"
+searches_log_task_order_format <- "2"
 
 searches_log_settings <- function(bounds, control, seed) {
     c(log_settings(bounds, control, seed),
@@ -27,7 +31,8 @@ logged_searches_seed <- function(control) {
 }
 
 # The log to write to, and, on a resume, the rows it holds.
-open_searches_log <- function(path, resume, bounds, control, seed, columns) {
+open_searches_log <- function(path, resume, bounds, control, seed, columns,
+                              task_order = FALSE) {
     check_session_log_path(path)
     settings <- searches_log_settings(bounds, control, seed)
     if (file.exists(path) && file.size(path) > 0) {
@@ -42,7 +47,8 @@ open_searches_log <- function(path, resume, bounds, control, seed, columns) {
     }
     header <- c(
         "# plexor searches log: one row per value of each search; plexor() with the same settings and resume = TRUE goes on from it",
-        sprintf("# format: %s", searches_log_format_version),
+        sprintf("# format: %s", if (task_order) searches_log_task_order_format
+                                else searches_log_format_version),
         sprintf("# package: plexor %s", utils::packageVersion("plexor")),
         sprintf("# %s: %s", names(settings), settings),
         paste(quote_columns(c("search", "id", columns, "value")), collapse = ","))

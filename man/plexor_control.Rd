@@ -226,11 +226,13 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   left as it was). Each has \code{max_evaluations \%/\% k} evaluations, one
   more for the first \code{max_evaluations \%\% k}, and its own restarts
   and polish when they are on; every other option is the same. Each search
-  says which points it needs next (the initial population, then, in the
-  parallel search, one point per complex at each evolution step) and takes
-  their values once all of them are in. With a \code{cluster}, the points
-  of all searches go as jobs to one queue that keeps every worker busy:
-  while one search waits for its slowest point the workers run the others'.
+  says what it needs next and takes the answers once all of them are in.
+  With a \code{cluster}, the jobs of all searches go to one queue that
+  keeps every worker busy: batches of a search's initial points and, in the
+  parallel search, each loop's complexes as whole tasks (the jobs that one
+  parallel search sends); in the serial search (\code{parallel = FALSE}) a
+  job is one point. While one search waits for the slowest job of its loop
+  the workers run the others'.
   Each search takes its values in its own order whatever the order in
   which the jobs finish, so the result is \code{identical()} with no
   cluster, on any cluster of any size and on mirai daemons; each search's
@@ -240,8 +242,10 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   value, evaluations, termination and best point, and
   \code{result$best_search}; \code{print()} and \code{summary()} show it.
   With a \code{log}, every value is written as it arrives with its search
-  and its place in that search's order, so a resume (\code{resume = TRUE})
-  gives each search its own values and goes on to the same result. Fixed,
+  and its place in that search's order (a whole task's values once the
+  tasks before it in its loop are in), so a resume (\code{resume = TRUE}),
+  on any engine or none, gives each search its own values and goes on to
+  the same result. Fixed,
   transformed and integer parameters work as for one search: each search
   moves on its own scale, \code{fn} gets the model's, and
   \code{result$searches} and the log hold the model's values. A batch
@@ -259,18 +263,20 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   search sends each loop's complexes as jobs, so it keeps at most
   \code{complexes} workers busy, and each loop waits for its slowest job;
   more complexes on a fixed budget leave fewer loops to converge. Several
-  searches send one point per job, and each search waits at every step for
-  the slowest of its \code{complexes} points, so they fill W workers when
-  \code{searches * complexes} is about four times W (eight searches of four
-  complexes on eight workers: efficiency 0.85 against 0.72 for one search of
-  eight complexes, with a model of 0.25 s of variable run time). Each
-  search must keep a share it can converge on, some thousands of
-  evaluations for a few parameters: with too little budget, fewer searches
-  converge better and leave workers idle. A point per job costs this
-  process about 1 ms of CPU, so for models of well under a second one
-  search with \code{complexes} about W uses the workers better. A cluster
-  with more workers than \code{searches * complexes} (in the serial search,
-  \code{searches}) is told so once, with the setting to change.
+  parallel searches send the same jobs, whole complexes, from every search
+  into one queue, and fill W workers when \code{searches * complexes} is
+  about three times W: while some searches wait for the last task of their
+  loop, the others' tasks keep the workers busy (32 mirai daemons, a model
+  of 50 ms, 6 parameters, a budget of 20 000: efficiency 0.94 with 20
+  searches of 5 complexes, 0.86 with 13). Each search must keep a share it
+  can converge on, some thousands of evaluations for a few parameters: with
+  too little budget, fewer searches converge better and leave workers idle.
+  A job of a whole complex costs this process about 0.2 ms of CPU per
+  evaluation. Several serial searches (\code{parallel = FALSE}) send one
+  point per job, about 1 ms of CPU each, and keep at most \code{searches}
+  workers busy. A cluster with more workers than \code{searches * complexes}
+  (in the serial search, \code{searches}) is told so once, with the
+  setting to change.
 
   The default is one search: it keeps \code{plexor()}'s search as it always
   was. On the same budget with restarts and the polish, one search and two

@@ -26,6 +26,49 @@ void AskTellChannel::fetch(const double* const* points, std::size_t count, std::
     state_ = State::running;
 }
 
+bool AskTellChannel::fetch_tasks(const std::vector<ComplexTask>& tasks, std::size_t first,
+                                 TaskAnswers& answers) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (closing_) return false;
+    tasks_ = &tasks;
+    first_task_ = first;
+    state_ = State::asking_tasks;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return state_ == State::answered || closing_; });
+    tasks_ = nullptr;
+    state_ = State::running;
+    if (closing_) return false;
+    answers = std::move(task_answers_);
+    task_answers_ = TaskAnswers{};
+    return true;
+}
+
+bool AskTellChannel::replaying() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replay_.active && !closing_ && replay_.used < replay_.rows;
+}
+
+const std::vector<ComplexTask>* AskTellChannel::asked_tasks(std::size_t& first) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ != State::asking_tasks) return nullptr;
+    first = first_task_;
+    return tasks_;
+}
+
+void AskTellChannel::answer_tasks(TaskAnswers answers) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ != State::asking_tasks || !tasks_ ||
+            answers.values.size() != tasks_->size() - first_task_ ||
+            answers.points.size() != answers.values.size())
+            throw std::logic_error("the answers answer the tasks asked for");
+        task_answers_ = std::move(answers);
+        state_ = State::answered;
+        changed_.notify_all();
+    }
+    wait_for_search();
+}
+
 void AskTellChannel::finish(std::string fault) {
     std::lock_guard<std::mutex> lock(mutex_);
     fault_ = std::move(fault);
@@ -36,7 +79,10 @@ void AskTellChannel::finish(std::string fault) {
 
 void AskTellChannel::wait_for_search() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return state_ == State::asking || state_ == State::finished; });
+    changed_.wait(lock, [&] {
+        return state_ == State::asking || state_ == State::asking_tasks ||
+               state_ == State::finished;
+    });
 }
 
 bool AskTellChannel::finished() const {
@@ -103,7 +149,10 @@ AskTellChannel::Replayed AskTellChannel::replay(const double* points, std::size_
     }
     state_ = State::answered;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return state_ == State::asking || state_ == State::finished; });
+    changed_.wait(lock, [&] {
+        return state_ == State::asking || state_ == State::asking_tasks ||
+               state_ == State::finished;
+    });
     const Replayed done{replay_.used, replay_.mismatch};
     replay_ = Replay{};
     return done;

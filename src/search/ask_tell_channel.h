@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/drivers/complex_task.h"
 #include "core/objective/batched_source.h"
 
 namespace plexor {
@@ -23,6 +24,18 @@ public:
     // once the session is closed.
     void fetch(const double* const* points, std::size_t count, std::size_t n,
                double* values) override;
+    // The search's side, for a session whose tasks run elsewhere: waits for
+    // the answers of tasks [first, end) of `tasks` (each task's evaluated
+    // points, n per evaluation, and fn's values, in the order made); false
+    // once the session is closed.
+    struct TaskAnswers {
+        std::vector<std::vector<double>> points;
+        std::vector<std::vector<double>> values;
+    };
+    bool fetch_tasks(const std::vector<ComplexTask>& tasks, std::size_t first,
+                     TaskAnswers& answers);
+    // The search's side: logged rows are being replayed and some are left.
+    bool replaying() const;
     // The search's side: it has ended (with `fault` when it could not run).
     void finish(std::string fault = std::string());
 
@@ -35,6 +48,11 @@ public:
     const std::vector<double>& points() const { return points_; }
     // Answers the points asked for, one value each, in their order.
     void answer(const double* values, std::size_t count);
+    // The tasks asked for, while the search waits for tasks: the first and
+    // the end of the loop's tasks that it asks; none otherwise.
+    const std::vector<ComplexTask>* asked_tasks(std::size_t& first) const;
+    // Answers the tasks asked for, one answer each, in their order.
+    void answer_tasks(TaskAnswers answers);
     // Answers the search's asks from logged rows, in order, while whole
     // asks are logged, on the search's own thread: `points` is a rows x n
     // matrix (column after column), `values` its rows' values. Waits until
@@ -55,7 +73,7 @@ private:
     bool take_replayed(const double* const* points, std::size_t count, std::size_t n,
                        double* values);
 
-    enum class State { running, asking, answered, finished };
+    enum class State { running, asking, asking_tasks, answered, finished };
     struct Replay {
         const double* points = nullptr;
         const double* values = nullptr;
@@ -72,6 +90,9 @@ private:
     std::vector<double> points_;
     std::size_t count_ = 0;
     std::vector<double> values_;
+    const std::vector<ComplexTask>* tasks_ = nullptr;
+    std::size_t first_task_ = 0;
+    TaskAnswers task_answers_;
     std::string fault_;
 };
 

@@ -9,6 +9,7 @@
 #include "plumbing/call_gate.h"
 #include "plumbing/r_api_lock.h"
 #include "plumbing/r_values.h"
+#include "search/ask_tell_pointer.h"
 #include "search/ask_tell_session.h"
 #include "search/search_arguments.h"
 #include "search/search_service_routines.h"
@@ -24,17 +25,6 @@ void end_session(SEXP pointer) {
     if (!session) return;
     R_ClearExternalPtr(pointer);
     if (session->owned_here()) delete session;
-}
-
-Result<AskTellSession*, Failure> session_of(SEXP pointer) {
-    if (TYPEOF(pointer) != EXTPTRSXP) return Failure{"`session` must be a plexor session"};
-    auto* session = static_cast<AskTellSession*>(R_ExternalPtrAddr(pointer));
-    if (!session) return Failure{"the plexor session was closed"};
-    if (!session->owned_here())
-        return Failure{"a plexor session is driven only by the R process that opened it, not by a "
-                       "forked one (parallel::mcparallel(), a FORK cluster); re-open it there "
-                       "from its log with plexor_session()"};
-    return session;
 }
 
 WorkOutcome open_work(SEXP arguments) {

@@ -3,8 +3,10 @@
 #include "search/ask_tell_session.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -114,6 +116,56 @@ bool AskTellSession::fetch_round(const std::vector<TaskEvaluation>& round, std::
     return true;
 }
 
+TaskResults AskTellSession::run_tasks_in_order(const std::vector<ComplexTask>& tasks,
+                                            const Config& config,
+                                            const std::vector<double>& lower,
+                                            const std::vector<double>& upper) {
+    const std::size_t n = lower.size();
+    std::vector<CceWorkspace>& each = workspaces_.prepare(tasks.size(), n, config.points_per_complex);
+    std::vector<ComplexTaskResult> results;
+    results.reserve(tasks.size());
+    std::size_t k = 0;
+    // Point by point through the session's own objective: a task the log
+    // holds (in part: its later points are then asked one at a time) is
+    // evolved from the log's rows, as the search that wrote the log evolved it.
+    auto own = [this](const double* x, std::size_t size) { return value(x, size); };
+    for (; k < tasks.size() && (!whole_tasks_ || channel_.replaying()); ++k) {
+        results.push_back(evolve_complex(tasks[k], ObjectiveFn(own), config, lower, upper, each[k]));
+        if (stop_.requested) return StopRequest{};
+        if (results.back().failed()) return results;
+    }
+    if (k == tasks.size()) return results;
+    const std::size_t first = k;
+    AskTellChannel::TaskAnswers answers;
+    if (!channel_.fetch_tasks(tasks, first, answers)) {
+        stop_.requested = true;
+        return StopRequest{};
+    }
+    // Read by the caller once the search asks again.
+    tasks_taken_ = 0;
+    for (; k < tasks.size(); ++k) {
+        const std::vector<double>& points = answers.points[k - first];
+        const std::vector<double>& values = answers.values[k - first];
+        std::size_t i = 0;
+        bool parted = false;
+        auto told = [&](const double* x, std::size_t size) {
+            if (i >= values.size() || points.size() != values.size() * size ||
+                std::memcmp(points.data() + i * size, x, size * sizeof(double)) != 0) {
+                parted = true;
+                return std::numeric_limits<double>::quiet_NaN();
+            }
+            order_.push_back(asked_++);
+            return as_seen(values[i++]);
+        };
+        results.push_back(evolve_complex(tasks[k], ObjectiveFn(told), config, lower, upper, each[k]));
+        if (parted || i != values.size())
+            throw std::runtime_error("a worker's task evaluated other points than its evolution here");
+        tasks_taken_ = k - first + 1;
+        if (results.back().failed()) break;
+    }
+    return results;
+}
+
 void AskTellSession::run() noexcept {
     try {
         auto call = [this](const double* x, std::size_t n) { return value(x, n); };
@@ -125,6 +177,7 @@ void AskTellSession::run() noexcept {
                 return minimize_independent_batched(
                     fn, source_, lower, upper, options,
                     [&](const std::vector<ComplexTask>& tasks, const Config& config) {
+                        if (task_order_) return run_tasks_in_order(tasks, config, lower, upper);
                         return run_tasks_side_by_side(
                             tasks, config, lower, upper,
                             [this](const std::vector<TaskEvaluation>& round, std::size_t size,

@@ -10,6 +10,7 @@
 // asked on the model's scale, as fn would get them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <thread>
@@ -46,6 +47,20 @@ public:
     // ones it waits for).
     const std::vector<std::size_t>& search_order() const noexcept { return order_; }
 
+    // From now on the independent-complex search evolves its loops' tasks
+    // one after another, in task order, asking for each point alone, so
+    // that the points are asked in the order the search takes them; with
+    // `whole`, it asks for the tasks themselves instead (the channel's task
+    // asks), for a caller that runs them on workers. A replayed log is
+    // read in that order too. Set before the first tell.
+    void ask_in_task_order(bool whole) noexcept {
+        whole_tasks_ = whole;
+        task_order_ = true;
+    }
+    // Of the last task ask answered: how many of its tasks the search took
+    // (it stops after a task that failed).
+    std::size_t tasks_taken() const noexcept { return tasks_taken_; }
+
     // Asks for the points' values through the channel, noting their order.
     void fetch(const double* const* points, std::size_t count, std::size_t n,
                double* values) override;
@@ -60,6 +75,12 @@ private:
     double as_seen(double raw);
     // A search point on the model's scale, in `out` (n() values).
     const double* on_model_scale(const double* y, double* out) const;
+    // A loop's tasks in task order: evolved here, point by point, or, asked
+    // whole, those that a replayed log holds evolved here from it, the rest
+    // asked for and evolved here again from their workers' values.
+    TaskResults run_tasks_in_order(const std::vector<ComplexTask>& tasks, const Config& config,
+                                const std::vector<double>& lower,
+                                const std::vector<double>& upper);
     void run() noexcept;
 
     std::vector<double> lower_;
@@ -80,6 +101,9 @@ private:
     std::vector<std::vector<std::size_t>> by_task_;  // a loop's points asked, by complex
     std::vector<const double*> round_points_;
     TaskWorkspaces workspaces_;
+    std::atomic<bool> task_order_{false};
+    std::atomic<bool> whole_tasks_{false};
+    std::size_t tasks_taken_ = 0;
     long owner_;  // the process that opened the session
     std::thread search_;
 };

@@ -30,6 +30,9 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__ask_tell_replay", entry_point(&wrap__ask_tell_replay), 3},
     {"wrap__ask_tell_close", entry_point(&wrap__ask_tell_close), 1},
     {"wrap__ask_tell_order", entry_point(&wrap__ask_tell_order), 1},
+    {"wrap__ask_tell_task_order", entry_point(&wrap__ask_tell_task_order), 2},
+    {"wrap__ask_tell_tasks", entry_point(&wrap__ask_tell_tasks), 1},
+    {"wrap__ask_tell_tell_tasks", entry_point(&wrap__ask_tell_tell_tasks), 3},
 };
 
 }  // namespace

@@ -45,4 +45,11 @@ SEXP wrap__ask_tell_tell(SEXP session, SEXP values);
 SEXP wrap__ask_tell_replay(SEXP session, SEXP points, SEXP values);
 SEXP wrap__ask_tell_close(SEXP session);
 SEXP wrap__ask_tell_order(SEXP session);
+
+// A session whose loops' tasks run in task order, whole elsewhere (several
+// searches on a cluster): the switch, the tasks asked for as jobs, their
+// answers told.
+SEXP wrap__ask_tell_task_order(SEXP session, SEXP whole);
+SEXP wrap__ask_tell_tasks(SEXP session);
+SEXP wrap__ask_tell_tell_tasks(SEXP session, SEXP points, SEXP values);
 }
