@@ -209,9 +209,9 @@ search_value <- function(value, search, id) {
     if ((is.numeric(value) || is.logical(value)) && length(value) == 1L) {
         return(as.double(value))
     }
-    stop(sprintf(paste0("fn must return a single number, but returned %s at ",
-                        "evaluation %d of search %d"),
-                 describe_value(value), id, search), call. = FALSE)
+    stop(search_failure(sprintf(paste0("fn must return a single number, but ",
+                                       "returned %s at evaluation %d of search %d"),
+                                describe_value(value), id, search), search, id))
 }
 
 # The number of points a search's ask is cut into jobs of: a few jobs per
@@ -280,13 +280,16 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
                            points = points[rows, , drop = FALSE]))
         }
     }
+    failure <- new_held_failure()
     for (s in seq_along(sessions)) ask_jobs(s)
     queue$send()
     while (queue$waiting() > 0L) {
         for (done in queue$take()) {
             s <- done$job$search
             job <- done$job
-            values <- searches_job_values(done$value, job)
+            if (failure$passed(s, job$ids)) next
+            values <- holding_failure(failure, searches_job_values(done$value, job))
+            if (is.null(values)) next
             got <- seq_along(values)
             # The search's next ask once this one is answered in whole.
             advanced <- suspendInterrupts({
@@ -307,6 +310,7 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
         }
         queue$send()
     }
+    failure$raise()
 }
 
 # Tells a search the values of ids of its ask, which the queue made and so
@@ -333,8 +337,9 @@ searches_job_values <- function(value, job) {
     # The failing evaluation is the job's last value.
     failed <- job$ids[[max(1L, length(values))]]
     if (inherits(condition, "condition")) {
-        stop(sprintf("fn failed at evaluation %d of search %d (on a worker): %s",
-                     failed, job$search, conditionMessage(condition)), call. = FALSE)
+        stop(search_failure(sprintf("fn failed at evaluation %d of search %d (on a worker): %s",
+                                    failed, job$search, conditionMessage(condition)),
+                            job$search, failed))
     }
     if (!is.null(answer[[3L]])) {
         search_value(answer[[3L]][[1L]], job$search, failed)

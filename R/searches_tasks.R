@@ -47,13 +47,17 @@ asked_tasks <- function(session) {
 }
 
 run_searches_tasks_on_cluster <- function(sessions, fn, frame, bounds, control,
-                                          seed, keep) {
+                                          seed, keep, ended) {
     progress <- search_progress(utils::modifyList(unclass(control),
                                                   list(trace = FALSE)))
     record <- prepare_record(utils::modifyList(control, list(log = NULL)),
                              bounds, seed)$record
     arguments <- search_arguments(fn, frame, bounds, control, seed, record,
                                   progress)
+    # The sessions ask their initial points on the model's scale: workers
+    # call fn with them as they are (a task's points are the search's, which
+    # the workers map as one search's do).
+    arguments$model_points <- TRUE
     engine <- if (identical(control$cluster, "mirai")) mirai_engine()
               else cluster_engine(control$cluster)
     dispatcher <- new_dispatcher(engine, progress)
@@ -61,7 +65,9 @@ run_searches_tasks_on_cluster <- function(sessions, fn, frame, bounds, control,
     start_workers(engine, dispatcher, arguments, frame, control, fn)
     note_idle_workers(engine$size, control)
     queue <- new_payload_queue(engine)
-    n <- length(bounds$lower)
+    # A task's points are on the search's scale (without the parameters that
+    # are fixed); the log and fn's points are on the model's.
+    n <- search_dimension(bounds)
     # Per search: the last id of its points ask already queued, and its
     # tasks ask in flight (NULL when it asks for points).
     queued <- integer(length(sessions))
@@ -90,25 +96,28 @@ run_searches_tasks_on_cluster <- function(sessions, fn, frame, bounds, control,
         if (nrow(session$asked) > 0L) return(ask_points(s))
         tasks <- asked_tasks(session)
         if (is.null(tasks)) return(invisible())  # the search has ended
-        loops[[s]] <<- new_tasks_loop(length(tasks), session$answered)
+        loops[[s]] <<- new_tasks_loop(session, length(tasks))
         for (j in seq_along(tasks)) {
             queue$add(list(search = s, task = j), tasks[[j]])
         }
     }
+    failure <- new_held_failure()
     took_task <- function(s, j, value) {
         loop <- loops[[s]]
         loop$answers[[j]] <- value
         # The tasks in task order, as far as they are in: their warnings
-        # raised, fn's failures reported and their rows logged.
+        # raised, fn's failures held and their rows logged.
         while (loop$read < length(loop$answers) &&
                !is.null(loop$answers[[loop$read + 1L]])) {
             loop$read <- loop$read + 1L
-            read_task(loop, s, n, control, keep)
+            holding_failure(failure, read_task(loop, s, n, control, keep))
+            if (failure$passed(s)) return(invisible())
         }
         if (loop$read < length(loop$answers)) return(invisible())
         tell_tasks(sessions[[s]], loop, s, keep)
         loops[s] <<- list(NULL)
         ask(s)
+        ended(s)
     }
 
     for (s in seq_along(sessions)) ask(s)
@@ -117,11 +126,13 @@ run_searches_tasks_on_cluster <- function(sessions, fn, frame, bounds, control,
         for (done in queue$take()) {
             job <- done$job
             s <- job$search
+            if (failure$passed(s, job$ids)) next
             if (!is.null(job$task)) {
                 took_task(s, job$task, done$value)
                 next
             }
-            values <- searches_job_values(done$value, job)
+            values <- holding_failure(failure, searches_job_values(done$value, job))
+            if (is.null(values)) next
             got <- seq_along(values)
             keep(s, job$ids[got], job$points[got, , drop = FALSE], values)
             advanced <- tell_search(sessions[[s]], job$ids[got], values)
@@ -134,22 +145,25 @@ run_searches_tasks_on_cluster <- function(sessions, fn, frame, bounds, control,
                           list(x = unname(t(job$points[rest, , drop = FALSE]))))
             } else if (advanced) {
                 ask(s)
+                ended(s)
             }
         }
         queue$send()
     }
+    failure$raise()
 }
 
 # A loop's tasks ask in flight: the answers as they come, how many have been
 # read in task order, how many of those are logged, the id of the next
 # evaluation to log, and whether a task read ends the search.
-new_tasks_loop <- function(count, answered) {
+new_tasks_loop <- function(session, count) {
     loop <- new.env(parent = emptyenv())
+    loop$session <- session
     loop$answers <- vector("list", count)
     loop$read <- 0L
     loop$logged <- 0L
     loop$ended <- FALSE
-    loop$next_id <- answered + 1L
+    loop$next_id <- session$answered + 1L
     # Each task's evaluated points and values; a task not read (after one
     # that ended the search) answers none.
     loop$points <- rep(list(numeric()), count)
@@ -175,8 +189,8 @@ read_task <- function(loop, s, n, control, keep) {
     # The failing evaluation is the task's last value.
     failed <- loop$next_id + max(1L, length(values)) - 1L
     if (inherits(answer[[5L]], "condition")) {
-        stop(sprintf("fn failed at evaluation %d of search %d (on a worker): %s",
-                     failed, s, conditionMessage(answer[[5L]])), call. = FALSE)
+        stop(search_failure(sprintf("fn failed at evaluation %d of search %d (on a worker): %s",
+                                    failed, s, conditionMessage(answer[[5L]])), s, failed))
     }
     if (!is.null(answer[[6L]])) search_value(answer[[6L]][[1L]], s, failed)
     # A value that may end the search is logged once the search has taken
@@ -190,7 +204,7 @@ log_task <- function(loop, j, s, n, keep) {
     values <- loop$values[[j]]
     if (length(values) > 0L) {
         ids <- loop$next_id + seq_along(values) - 1L
-        keep(s, ids, matrix(loop$points[[j]], ncol = n, byrow = TRUE), values)
+        keep(s, ids, model_points(loop$session, loop$points[[j]]), values)
         loop$next_id <- loop$next_id + length(values)
     }
     loop$logged <- j
@@ -199,17 +213,25 @@ log_task <- function(loop, j, s, n, keep) {
 # Every task answered: the search takes them in task order (up to a task
 # that failed) and goes on to its next ask.
 tell_tasks <- function(session, loop, s, keep) {
-    n <- length(session$bounds$lower)
+    n <- search_dimension(session$bounds)
     taken <- .Call(wrap__ask_tell_tell_tasks$address, session$pointer,
                    loop$points, loop$values)
     taken <- seq_len(taken)
     for (j in taken[taken > loop$logged]) log_task(loop, j, s, n, keep)
     values <- as.double(unlist(loop$values[taken], use.names = FALSE))
-    points <- matrix(as.double(unlist(loop$points[taken], use.names = FALSE)),
-                     ncol = n, byrow = TRUE)
+    points <- model_points(session, unlist(loop$points[taken], use.names = FALSE))
     keep_answered(session, points, values)
     session$answered <- session$answered + length(values)
     next_ask(session)
+}
+
+# A task's evaluated points (the search's coordinates, one point after
+# another) as rows on the model's scale, as fn got them and the log holds
+# them.
+model_points <- function(session, points) {
+    model <- .Call(wrap__ask_tell_model_points$address, session$pointer,
+                   as.double(points))
+    matrix(model, ncol = length(session$bounds$lower), byrow = TRUE)
 }
 
 # The jobs of the searches in one queue on an engine, each job with the

@@ -84,6 +84,16 @@ const double* AskTellSession::on_model_scale(const double* y, double* out) const
     return out;
 }
 
+std::vector<double> AskTellSession::points_on_model_scale(const std::vector<double>& y) const {
+    if (!space_) return y;
+    const std::size_t searched = lower_.size();
+    const std::size_t model = n();
+    const std::size_t count = searched == 0 ? 0 : y.size() / searched;
+    std::vector<double> out(count * model);
+    for (std::size_t i = 0; i < count; ++i) space_->to_model(y.data() + i * searched, out.data() + i * model);
+    return out;
+}
+
 double AskTellSession::as_seen(double raw) {
     double f = raw / fnscale_;
     if (as_worst_) f = (*as_worst_)(f);

@@ -60,6 +60,10 @@ public:
     // Of the last task ask answered: how many of its tasks the search took
     // (it stops after a task that failed).
     std::size_t tasks_taken() const noexcept { return tasks_taken_; }
+    // Points of the search (lower_.size() values each, one after another) on
+    // the model's scale (n() values each): a task's evaluations as the log
+    // and fn see them.
+    std::vector<double> points_on_model_scale(const std::vector<double>& y) const;
 
     // Asks for the points' values through the channel, noting their order.
     void fetch(const double* const* points, std::size_t count, std::size_t n,

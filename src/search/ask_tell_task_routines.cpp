@@ -2,6 +2,7 @@
 // whole on the workers of a cluster (several searches as one calibration):
 // the switch, the tasks asked for as the jobs a worker runs, and their
 // answers told back.
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -73,6 +74,18 @@ WorkOutcome tell_tasks_work(SEXP pointer, SEXP points, SEXP values) {
     return new_integer(static_cast<int>(session.tasks_taken()));
 }
 
+// A task's evaluated points (n of the search's values each) on the model's
+// scale, as the log holds them.
+WorkOutcome model_points_work(SEXP pointer, SEXP points) {
+    auto found = session_of(pointer);
+    if (!found) return std::move(found).error();
+    if (TYPEOF(points) != REALSXP) return Failure{"the points must be a double vector"};
+    const std::vector<double> model = found.value()->points_on_model_scale(doubles_of(points));
+    Held out = new_vector(REALSXP, model.size());
+    std::copy(model.begin(), model.end(), REAL(out.get()));
+    return out;
+}
+
 }  // namespace
 
 }  // namespace plexor
@@ -92,5 +105,10 @@ SEXP wrap__ask_tell_tasks(SEXP session) {
 SEXP wrap__ask_tell_tell_tasks(SEXP session, SEXP points, SEXP values) {
     return plexor::call_gate([&] { return plexor::tell_tasks_work(session, points, values); },
                              "User function panicked: ask_tell_tell_tasks");
+}
+
+SEXP wrap__ask_tell_model_points(SEXP session, SEXP points) {
+    return plexor::call_gate([&] { return plexor::model_points_work(session, points); },
+                             "User function panicked: ask_tell_model_points");
 }
 }

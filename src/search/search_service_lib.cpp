@@ -33,6 +33,7 @@ const RoutineEntry search_service_routines[] = {
     {"wrap__ask_tell_task_order", entry_point(&wrap__ask_tell_task_order), 2},
     {"wrap__ask_tell_tasks", entry_point(&wrap__ask_tell_tasks), 1},
     {"wrap__ask_tell_tell_tasks", entry_point(&wrap__ask_tell_tell_tasks), 3},
+    {"wrap__ask_tell_model_points", entry_point(&wrap__ask_tell_model_points), 2},
 };
 
 }  // namespace

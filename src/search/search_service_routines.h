@@ -52,4 +52,5 @@ SEXP wrap__ask_tell_order(SEXP session);
 SEXP wrap__ask_tell_task_order(SEXP session, SEXP whole);
 SEXP wrap__ask_tell_tasks(SEXP session);
 SEXP wrap__ask_tell_tell_tasks(SEXP session, SEXP points, SEXP values);
+SEXP wrap__ask_tell_model_points(SEXP session, SEXP points);
 }

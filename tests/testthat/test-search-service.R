@@ -7,6 +7,7 @@ test_that("the search service registers plexor()'s routines and nothing else", {
   # One search routine for every search, with one argument list.
   expect_identical(vapply(calls[order(names(calls))], `[[`, 0L, "numParameters"),
                    c(wrap__ask_tell_ask = 1L, wrap__ask_tell_close = 1L,
+                     wrap__ask_tell_model_points = 2L,
                      wrap__ask_tell_open = 1L, wrap__ask_tell_order = 1L,
                      wrap__ask_tell_replay = 3L, wrap__ask_tell_task_order = 2L,
                      wrap__ask_tell_tasks = 1L,
