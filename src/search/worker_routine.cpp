@@ -1,11 +1,11 @@
 // The worker's side of a parallel search: one job (points of the initial
 // batch, one complex's evolution for one loop, or with a batch fn several
-// complexes' evolutions side by side, one point of each per call) run with the user's `fn`
-// called on the worker, as plexor() calls it, through the same objective
-// stack as the search itself (objective_stack.h), less the log, the kept
-// evaluations and the progress reports, which are the master's. A condition
-// that leaves `fn` ends the job and comes back in the answer, for the master
-// to report.
+// complexes' evolutions side by side, one point of each per call) run with
+// the user's `fn` called on the worker, as plexor() calls it, through the
+// same objective stack as the search itself (objective_stack.h), less the
+// log, the kept evaluations and the progress reports, which are the
+// master's. A condition that leaves `fn` ends the job and comes back in the
+// answer, for the master to report.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
