@@ -124,8 +124,14 @@ refuse_searches_id <- function(session, id, s, local, waiting) {
     if (is.na(at)) {
         stop(sprintf(paste0("id %s was not asked for (the points waiting are ",
                             "%s); nothing of this tell is kept"),
-                     format(id), describe_ids(waiting)), call. = FALSE)
+                     format(id), describe_searches_ids(waiting)), call. = FALSE)
     }
+}
+
+# The ids of several searches interleave: a long list is shortened.
+describe_searches_ids <- function(ids) {
+    if (length(ids) <= 8L) return(describe_ids(ids))
+    paste(c(utils::head(ids, 4L), "...", utils::tail(ids, 2L)), collapse = ", ")
 }
 
 searches_finished <- function(session) {
@@ -169,7 +175,7 @@ print.plexor_searches_session <- function(x, ...) {
     } else {
         waiting <- attr(ask_searches(x), "id")
         cat(sprintf("Waiting: %s (ids %s)\n", count_of(length(waiting), "point"),
-                    describe_ids(waiting)))
+                    describe_searches_ids(waiting)))
     }
     if (!is.null(x$log)) {
         cat(sprintf("Log:     %s\n", x$log))
