@@ -146,19 +146,19 @@ new_dispatcher <- function(engine, progress) {
         })
 }
 
-# The number of fn's values in an answer of a batch's points (values,
-# condition, unusable) or of a complex (x, f, evaluated, values, condition,
+# The number of fn's values in an answer: of a batch's points (values,
+# condition, unusable), of a complex (x, f, evaluated, values, condition,
+# unusable) or of complexes run side by side (tasks, values, condition,
 # unusable).
 answer_evaluations <- function(answer) {
-    length(answer[[if (length(answer) == 3L) 1L else 4L]])
+    length(answer[["values"]])
 }
 
 # fn's condition from a worker carries where it was raised, for the hints of
 # the error message.
 mark_worker_condition <- function(answer) {
-    at <- if (length(answer) == 3L) 2L else 5L
-    if (inherits(answer[[at]], "condition")) {
-        attr(answer[[at]], "plexor_on_worker") <- TRUE
+    if (inherits(answer[["condition"]], "condition")) {
+        attr(answer[["condition"]], "plexor_on_worker") <- TRUE
     }
     answer
 }

@@ -113,5 +113,12 @@ run_worker_job <- function(job, id = NULL) {
             at[[length(at) + 1L]] <<- evaluation[[1L]]
             invokeRestart("muffleWarning")
         })
+    # Complexes run side by side number their warnings by round; each round
+    # goes with its first evaluation in the search's order.
+    rounds <- attr(answer, "evaluation_of_round")
+    if (!is.null(rounds)) {
+        attr(answer, "evaluation_of_round") <- NULL
+        if (length(rounds) > 0L) at <- rounds[pmin(pmax(at, 1L), length(rounds))]
+    }
     list(answer, warnings, at)
 }

@@ -18,6 +18,9 @@ plexor_session <- function(lower, upper, x0 = NULL, control = plexor_control(),
     if (control$keep_evaluations) {
         check_frame_names(bounds$names)
     }
+    if (control$searches > 1L) {
+        return(open_searches_session(bounds, control, log, call))
+    }
     open_session(bounds, control, call, log)
 }
 
@@ -81,10 +84,6 @@ refuse_session_control <- function(control) {
              "`cluster`: send the asked points to your workers yourself",
              call. = FALSE)
     }
-    if (!is.null(control$searches) && !identical(as.numeric(control$searches), 1)) {
-        stop("a session runs one search: several `searches` are not driven ",
-             "through ask and tell yet", call. = FALSE)
-    }
     if (isTRUE(control$batch)) {
         stop("`batch = TRUE` is for plexor(), whose fn then takes a matrix; ",
              "a session asks for its points in batches already", call. = FALSE)
@@ -107,6 +106,9 @@ next_ask <- function(session) {
 
 plexor_ask <- function(session) {
     check_session(session)
+    if (is_searches_session(session)) {
+        return(ask_searches(session))
+    }
     waiting <- !session$is_told
     points <- session$asked[waiting, , drop = FALSE]
     ids <- session$ask_ids[waiting]
@@ -117,6 +119,29 @@ plexor_ask <- function(session) {
 
 plexor_tell <- function(session, values, id = NULL) {
     check_session(session)
+    if (is_searches_session(session)) {
+        return(tell_searches(session, values, id))
+    }
+    told <- read_told(values, id, session$ask_ids[!session$is_told])
+    values <- told$values
+    id <- told$id
+    id <- check_told_ids(session, id, length(values))
+    at <- match(id, session$ask_ids)
+    if (!is.null(session$log)) {
+        append_session_rows(session$log, id, session$asked[at, , drop = FALSE],
+                            values)
+    }
+    session$told[at] <- values
+    session$is_told[at] <- TRUE
+    if (all(session$is_told) && length(session$is_told) > 0L) {
+        answer_ask(session)
+    }
+    invisible(session)
+}
+
+# The values of a tell and their ids, as given: a data frame of `id` and
+# `value`, values named by their ids, or the values of every point waiting.
+read_told <- function(values, id, waiting) {
     if (is.data.frame(values)) {
         if (!all(c("id", "value") %in% names(values))) {
             stop("a data frame of values needs the columns `id` and `value`",
@@ -129,23 +154,11 @@ plexor_tell <- function(session, values, id = NULL) {
         stop(sprintf("`values` must be numeric, not %s", describe_value(values)),
              call. = FALSE)
     }
-    waiting <- session$ask_ids[!session$is_told]
     if (is.null(id)) {
         id <- told_ids_from_names(names(values), length(values), waiting)
     }
-    id <- check_told_ids(session, id, length(values))
-    values <- as.double(values)
-    at <- match(id, session$ask_ids)
-    if (!is.null(session$log)) {
-        append_session_rows(session$log, id, session$asked[at, , drop = FALSE],
-                            values)
-    }
-    session$told[at] <- values
-    session$is_told[at] <- TRUE
-    if (all(session$is_told) && length(session$is_told) > 0L) {
-        answer_ask(session)
-    }
-    invisible(session)
+    check_told_id_form(id, length(values))
+    list(values = as.double(values), id = id)
 }
 
 # Values named by their ids (as apply() over plexor_ask()'s rows names them),
@@ -168,9 +181,8 @@ told_ids_from_names <- function(value_names, count, waiting) {
     waiting
 }
 
-# Every told id must be a point of the current ask not told before; the
-# whole tell is refused, and nothing is written, otherwise.
-check_told_ids <- function(session, id, count) {
+# Whole numbers, one for each value, each once.
+check_told_id_form <- function(id, count) {
     if (!is.numeric(id) || anyNA(id) || any(id != round(id))) {
         stop("`id` must be whole numbers: the ids that plexor_ask() gives",
              call. = FALSE)
@@ -183,6 +195,12 @@ check_told_ids <- function(session, id, count) {
         stop(sprintf("id %s is told twice in one tell",
                      format(id[anyDuplicated(id)])), call. = FALSE)
     }
+}
+
+# Every told id must be a point of the current ask not told before; the
+# whole tell is refused, and nothing is written, otherwise.
+check_told_ids <- function(session, id, count) {
+    check_told_id_form(id, count)
     at <- match(id, session$ask_ids)
     earlier <- is.na(at) & id >= 1 & id <= session$answered
     if (any(earlier)) {
@@ -247,7 +265,9 @@ check_session <- function(session) {
         stop(sprintf("`session` must be made by plexor_session(), not %s",
                      describe_value(session)), call. = FALSE)
     }
-    if (is_null_pointer(session$pointer)) {
+    if (is_searches_session(session)) {
+        if (searches_session_lost(session)) reopen_session(session)
+    } else if (is_null_pointer(session$pointer)) {
         reopen_session(session)
     }
 }
@@ -290,12 +310,18 @@ is_null_pointer <- function(pointer) {
 
 plexor_session_finished <- function(session) {
     check_session(session)
+    if (is_searches_session(session)) {
+        return(searches_finished(session))
+    }
     nrow(session$asked) == 0L
 }
 
 # The result, once the search has ended: plexor()'s, from the values told.
 plexor_session_result <- function(session) {
     check_session(session)
+    if (is_searches_session(session)) {
+        return(searches_session_result(session))
+    }
     if (!plexor_session_finished(session)) {
         stop(sprintf(paste0("the search has not ended: %s waiting (plexor_ask() ",
                             "gives them); it has %s so far"),

@@ -1,6 +1,7 @@
 # Ask and tell: what a session costs per evaluation, with its log, against
 # plexor() calling the same fn; and how long a session takes to re-open from
-# a log of many evaluations. The fn is sum(x * x) over 4 parameters; the whole
+# a log of many evaluations. The same for several searches in one session
+# (plexor_control(searches = 4)), against plexor() with the same settings. The fn is sum(x * x) over 4 parameters; the whole
 # budget is spent (no convergence test can stop the search), and every ask
 # after the initial population holds one point. From the package root:
 #   R_LIBS=<library> nice Rscript bench/ask_tell.R [evaluations] [log_evaluations]
@@ -12,12 +13,12 @@ logged <- if (length(arguments) >= 2) as.integer(arguments[[2]]) else 100000L
 
 f <- function(x) sum(x * x)
 n <- 4L
-control <- function(budget) {
-  plexor_control(max_evaluations = budget, parameter_epsilon = 1e-300, seed = 1)
+control <- function(budget, ...) {
+  plexor_control(max_evaluations = budget, parameter_epsilon = 1e-300, seed = 1, ...)
 }
 
-drive <- function(budget, log = NULL) {
-  session <- plexor_session(rep(-5, n), rep(5, n), control = control(budget), log = log)
+drive <- function(budget, log = NULL, ...) {
+  session <- plexor_session(rep(-5, n), rep(5, n), control = control(budget, ...), log = log)
   while (!plexor_session_finished(session)) {
     points <- plexor_ask(session)
     plexor_tell(session, apply(points, 1, f))
@@ -66,3 +67,35 @@ cat(sprintf(paste0("\nA log of %d evaluations (%.1f MB): driven and written in %
                    "re-opened in %.2f s elapsed, %.2f s CPU (%.1f us per evaluation)\n"),
             logged, file.size(big_log) / 1e6, write_seconds[["elapsed"]], reopen[["elapsed"]],
             reopen[["cpu"]], reopen[["cpu"]] / logged * 1e6))
+
+# Several searches: each ask holds one point of each search still going on.
+k <- 4L
+several <- function(...) control(evaluations, searches = k, ...)
+plexor_log <- tempfile(fileext = ".csv")
+times <- rbind(
+  seconds(plexor(f, rep(-5, n), rep(5, n), control = several())),
+  seconds(plexor(f, rep(-5, n), rep(5, n), control = several(log = plexor_log))),
+  seconds(searches_session <- drive(evaluations, searches = k)),
+  seconds(drive(evaluations, tempfile(fileext = ".csv"), searches = k)),
+  seconds(plexor_session_result(searches_session)))
+cost <- data.frame(
+  way = c("plexor(fn)", "plexor(fn), with log", "session, no log", "session, with log",
+          "plexor_session_result()"),
+  us_per_evaluation = round(times[, 1L] / evaluations * 1e6, 1),
+  cpu_us_per_evaluation = round(times[, 2L] / evaluations * 1e6, 1))
+cat(sprintf("\nSeveral searches (searches = %d), per evaluation, %d evaluations in all\n\n",
+            k, evaluations))
+print(cost, row.names = FALSE)
+
+# A log of several searches as plexor() writes it, re-opened by a session.
+big_log <- tempfile(fileext = ".csv")
+write_seconds <- seconds(plexor(f, rep(-5, n), rep(5, n),
+                                control = control(logged, searches = k, log = big_log)))
+reopen <- seconds(reopened <- plexor_session(rep(-5, n), rep(5, n),
+                                             control = control(logged, searches = k),
+                                             log = big_log))
+stopifnot(plexor_session_finished(reopened))
+cat(sprintf(paste0("\nA log of %d searches, %d evaluations (%.1f MB): written by plexor() in ",
+                   "%.1f s; re-opened in %.2f s elapsed, %.2f s CPU (%.1f us per evaluation)\n"),
+            k, logged, file.size(big_log) / 1e6, write_seconds[["elapsed"]],
+            reopen[["elapsed"]], reopen[["cpu"]], reopen[["cpu"]] / logged * 1e6))

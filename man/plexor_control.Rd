@@ -196,7 +196,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     step needs the value of the one before, and with \code{parallel = TRUE}
     one point of each complex, since the complexes evolve independently;
     with a \code{cluster}, each worker gets its chunk of the initial
-    population in one call and its complex's points one at a time. So a
+    population in one call, and a loop's complexes are shared out among
+    the workers, each of which evolves its share side by side, one point of
+    each complex per call. So a
     batch objective pays most with \code{parallel = TRUE} and many
     complexes, where the initial population is large (restarts), or where
     fn's fixed cost per call dominates. A resumed search calls

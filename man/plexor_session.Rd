@@ -5,6 +5,7 @@
 \alias{plexor_session_finished}
 \alias{plexor_session_result}
 \alias{print.plexor_session}
+\alias{print.plexor_searches_session}
 \title{Ask and Tell: a Search Whose Points the Caller Evaluates}
 \description{
   \code{plexor_session()} starts the search of \code{\link{plexor}()}
@@ -23,13 +24,14 @@ plexor_session_finished(session)
 plexor_session_result(session)
 
 \method{print}{plexor_session}(x, ...)
+\method{print}{plexor_searches_session}(x, ...)
 }
 \arguments{
   \item{lower, upper, x0}{the bounds and the optional initial point, as for
     \code{\link{plexor}}.}
   \item{control}{the search's settings, from \code{\link{plexor_control}}:
-    every setting of the search itself, restarts, stagnation and polish
-    included. \code{log}, \code{cluster} and \code{batch} are for
+    every setting of the search itself, restarts, stagnation, polish and
+    \code{searches} included. \code{log}, \code{cluster} and \code{batch} are for
     \code{plexor()} only: a session has its own \code{log}, and its caller
     evaluates the points where it likes. Progress reports are not shown.}
   \item{log}{\code{NULL}, or the path of the session's log: a CSV file to
@@ -82,6 +84,25 @@ plexor_session_result(session)
   should re-open the session from its log. A session that is no longer
   referenced ends its thread when it is garbage collected.
 
+  \subsection{Several searches}{
+    With \code{plexor_control(searches = k)}, the session runs the k
+    searches of \code{plexor()} (each with its seed and its share of
+    \code{max_evaluations}), and an ask holds the points that every search
+    needs now, search after search. Ids are unique across the session:
+    point i of search s (i its place in that search's order) has the id
+    \code{(i - 1) * k + s}, so an id names its search whatever the order in
+    which the searches go on. The attribute \code{"search"} of
+    \code{plexor_ask()}'s matrix gives each row's search. A tell may hold
+    values of any of the searches; it is checked whole before anything is
+    written, and each search goes on as soon as its own ask is answered.
+    The log is the one that \code{plexor()} writes with
+    \code{plexor_control(searches = k, log = path)} (rows
+    \code{search,id,...}, the id the search's own): a session re-opens it,
+    and \code{plexor()} with \code{resume = TRUE} goes on from it, whichever
+    of the two wrote it. The result is the one of \code{plexor()} with the
+    same settings, its \code{searches} table included.
+  }
+
   \code{plexor_session_result()} gives the result once the search has ended
   (\code{plexor_session_finished()}): \code{plexor()}'s own, made by
   \code{plexor()} run over the values told (its \code{call} is the
@@ -97,10 +118,12 @@ plexor_session_result(session)
 }
 \value{
   \code{plexor_session()}: a \code{"plexor_session"} (an environment, so
-  that asks and tells change it in place). \code{plexor_ask()}: a matrix of
+  that asks and tells change it in place; with several searches also a
+  \code{"plexor_searches_session"}). \code{plexor_ask()}: a matrix of
   the points waiting, one row each, the parameters' names on its columns,
-  the ids as its row names and in its attribute \code{"id"}; no rows once
-  the search has ended. \code{plexor_tell()}: the session, invisibly.
+  the ids as its row names and in its attribute \code{"id"} (with several
+  searches, each row's search in the attribute \code{"search"}); no rows
+  once the search has ended. \code{plexor_tell()}: the session, invisibly.
   \code{plexor_session_finished()}: \code{TRUE} once the search has ended.
   \code{plexor_session_result()}: a \code{"plexor"} result.
 }

@@ -42,6 +42,7 @@ bool BatchedTasks::fetch(const std::vector<TaskEvaluation>& round, std::size_t n
         }
     }
     raw_.resize(count);
+    if (on_round_) on_round_(round);
     fetcher_.fetch(points_.data(), count, size, raw_.data());
     if (stop_.requested) return false;
     for (std::size_t i = 0; i < count; ++i) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/algorithm/options.h"
@@ -32,6 +34,12 @@ public:
     TaskResults run(const std::vector<ComplexTask>& tasks, const Config& config,
                     const std::vector<double>& lower, const std::vector<double>& upper);
 
+    // Told each round's evaluations just before fn is called with them (a
+    // worker numbers its warnings by round).
+    void on_round(std::function<void(const std::vector<TaskEvaluation>&)> observer) {
+        on_round_ = std::move(observer);
+    }
+
 private:
     bool fetch(const std::vector<TaskEvaluation>& round, std::size_t n, std::vector<double>& values);
     double in_search_order(const TaskEvaluation& evaluation);
@@ -40,6 +48,7 @@ private:
     BatchFetcher& fetcher_;
     const StackSettings& settings_;
     StopFlag& stop_;
+    std::function<void(const std::vector<TaskEvaluation>&)> on_round_;
     std::size_t n_ = 0;  // the search's parameters
     TaskWorkspaces workspaces_;
     std::vector<double> model_;            // a round's points on the model's scale

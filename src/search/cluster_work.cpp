@@ -91,40 +91,77 @@ TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const 
     // from a task that the log holds only in part, run on the cluster.
     const std::size_t first = stack_.replay_tasks(tasks, config, lower, upper, results);
     if (first == tasks.size() || (!results.empty() && results.back().failed())) return results;
-    Held jobs = new_vector(VECSXP, tasks.size() - first);
-    for (std::size_t k = first; k < tasks.size(); ++k)
-        set_list_element(jobs.get(), k - first, encode_task_job(tasks[k]).get());
+    // One task a job; with a batch fn, the tasks shared out evenly, so that
+    // each call of fn takes one point of as many complexes as it can.
+    const std::size_t left = tasks.size() - first;
+    const std::size_t per_job =
+        side_by_side_ ? (left + std::max<std::size_t>(1, workers_) - 1) / std::max<std::size_t>(1, workers_)
+                      : 1;
+    const std::size_t jobs_count = (left + per_job - 1) / per_job;
+    const auto job_end = [&](std::size_t j) { return std::min(tasks.size(), first + (j + 1) * per_job); };
+    Held jobs = new_vector(VECSXP, jobs_count);
+    for (std::size_t j = 0; j < jobs_count; ++j) {
+        const std::size_t begin = first + j * per_job;
+        set_list_element(jobs.get(), j,
+                         (per_job == 1 ? encode_task_job(tasks[begin])
+                                       : encode_tasks_job(tasks, begin, job_end(j)))
+                             .get());
+    }
     if (!started(jobs.get())) return StopRequest{};
-    for (std::size_t k = first; k < tasks.size(); ++k) {
-        std::optional<Held> wire = answered(k - first);
+    std::vector<TaskAnswer> answers;
+    for (std::size_t j = 0; j < jobs_count; ++j) {
+        const std::size_t begin = first + j * per_job;
+        std::optional<Held> wire = answered(j);
         if (!wire) return StopRequest{};
-        TaskAnswer answer;
-        if (!decode_task_answer(wire->get(), n, config.points_per_complex, answer) ||
-            answer.values.size() > tasks[k].budget || !decode_warned_evaluations(wire->get(), warned))
+        SEXP condition = R_NilValue;
+        SEXP unusable = R_NilValue;
+        answers.assign(per_job == 1 ? 1 : 0, TaskAnswer{});
+        const bool read = per_job == 1
+                              ? decode_task_answer(wire->get(), n, config.points_per_complex, answers[0])
+                              : decode_tasks_answer(wire->get(), n, config.points_per_complex, answers,
+                                                    condition, unusable);
+        if (!read || answers.size() > job_end(j) - begin ||
+            !decode_warned_evaluations(wire->get(), warned))
             malformed();
-        ComplexTaskResult& result = answer.result;
-        result.complex = tasks[k].complex;
-        const std::size_t count = answer.values.size();
-        result.evaluated_values.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const bool warned_well = relayed(warned, i + 1);
-            const double f = stack_.accept(result.evaluated_points.data() + i * n, n,
-                                           warned_well ? answer.values[i] : failed_here);
-            result.evaluated_values.push_back(f);
-            if (std::isfinite(f)) continue;
-            if (warned_well) keep_failure(answer.values[i], answer.condition, answer.unusable);
-            if (i + 1 < count) {
-                // This process ended the task (a warning became an error
-                // here, the log could not be written or did not match): its
-                // later evaluations are not the search's.
-                result.evaluated_points.resize((i + 1) * n);
-                result.points = tasks[k].points;
+        // The job's evaluations are numbered from 1 across its tasks, in
+        // the search's order, as its warnings are.
+        std::size_t numbered = 0;
+        for (std::size_t t = 0; t < answers.size(); ++t) {
+            const ComplexTask& task = tasks[begin + t];
+            TaskAnswer& answer = answers[t];
+            if (answer.values.size() > task.budget) malformed();
+            ComplexTaskResult& result = answer.result;
+            result.complex = task.complex;
+            const std::size_t count = answer.values.size();
+            result.evaluated_values.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool warned_well = relayed(warned, numbered + i + 1);
+                const double f = stack_.accept(result.evaluated_points.data() + i * n, n,
+                                               warned_well ? answer.values[i] : failed_here);
+                result.evaluated_values.push_back(f);
+                if (std::isfinite(f)) continue;
+                if (warned_well) keep_failure(answer.values[i], answer.condition, answer.unusable);
+                if (i + 1 < count) {
+                    // This process ended the task (a warning became an error
+                    // here, the log could not be written or did not match): its
+                    // later evaluations are not the search's.
+                    result.evaluated_points.resize((i + 1) * n);
+                    result.points = task.points;
+                }
+                break;
             }
-            break;
+            numbered += count;
+            const bool failed = result.failed();
+            results.push_back(std::move(result));
+            if (failed) return results;
         }
-        const bool failed = result.failed();
-        results.push_back(std::move(result));
-        if (failed) break;
+        if (answers.size() < job_end(j) - begin) {
+            // Only fn's failure on the worker ends a job before its tasks do
+            // (a failed task returned above).
+            if (condition == R_NilValue) malformed();
+            keep_failure(std::numeric_limits<double>::quiet_NaN(), condition, unusable);
+            return StopRequest{};
+        }
     }
     return results;
 }

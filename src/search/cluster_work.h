@@ -11,7 +11,9 @@
 // since the workers may be set up otherwise than this process. The warnings
 // that fn raised on a worker are raised here as their evaluation passes, so
 // that one that a handler turns into an error ends the search there, as in a
-// search that made every call here.
+// search that made every call here. With a batch fn, a loop's complexes go
+// to the workers a few to a job, and a worker evolves its job's complexes
+// side by side, calling fn with one point of each.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +43,13 @@ public:
     // Every argument must outlive the object; `relay` may be null (no
     // warning is raised again here).
     ClusterWork(RCallback& dispatch, RCallback* relay, std::size_t workers, ObjectiveStack& stack,
-                ClusterFailure& failure) noexcept
-        : dispatch_(dispatch), relay_(relay), workers_(workers), stack_(stack), failure_(failure) {}
+                ClusterFailure& failure, bool side_by_side = false) noexcept
+        : dispatch_(dispatch),
+          relay_(relay),
+          workers_(workers),
+          stack_(stack),
+          failure_(failure),
+          side_by_side_(side_by_side) {}
 
     BatchValues evaluate(const std::vector<std::vector<double>>& points);
     TaskResults run_tasks(const std::vector<ComplexTask>& tasks, const Config& config,
@@ -59,6 +66,7 @@ private:
     std::size_t workers_;
     ObjectiveStack& stack_;
     ClusterFailure& failure_;
+    bool side_by_side_;
 };
 
 }  // namespace plexor

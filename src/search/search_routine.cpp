@@ -103,7 +103,7 @@ void run_search(SearchRun& run) {
         dispatch.emplace(arguments.dispatch, run.jump);
         if (arguments.relay != R_NilValue) relay.emplace(arguments.relay, run.jump);
         cluster.emplace(*dispatch, relay ? &*relay : nullptr, arguments.workers, stack,
-                        run.cluster);
+                        run.cluster, arguments.batch);
     }
     SearchDriver driver = &plexor::minimize;
     if (arguments.driver == SearchDriverKind::independent) {

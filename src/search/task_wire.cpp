@@ -78,8 +78,31 @@ Held encode_task_job(const ComplexTask& task) {
     return job;
 }
 
+Held encode_tasks_job(const std::vector<ComplexTask>& tasks, std::size_t first, std::size_t last) {
+    Held each = new_vector(VECSXP, last - first);
+    for (std::size_t k = first; k < last; ++k)
+        set_list_element(each.get(), k - first, encode_task_job(tasks[k]).get());
+    Held job = new_vector(VECSXP, 1);
+    set_list_element(job.get(), 0, each.get());
+    set_names(job.get(), {"tasks"});
+    return job;
+}
+
+bool is_tasks_job(SEXP job) noexcept {
+    return TYPEOF(job) == VECSXP && Rf_xlength(job) == 1 && TYPEOF(element(job, "tasks")) == VECSXP;
+}
+
+bool decode_tasks_job(SEXP job, std::size_t n, std::size_t q, std::vector<ComplexTask>& tasks) {
+    if (!is_tasks_job(job)) return false;
+    SEXP each = element(job, "tasks");
+    tasks.assign(static_cast<std::size_t>(Rf_xlength(each)), ComplexTask{});
+    for (std::size_t k = 0; k < tasks.size(); ++k)
+        if (!decode_task_job(VECTOR_ELT(each, static_cast<R_xlen_t>(k)), n, q, tasks[k])) return false;
+    return !tasks.empty();
+}
+
 bool is_points_job(SEXP job) noexcept {
-    return TYPEOF(job) == VECSXP && Rf_xlength(job) == 1;
+    return TYPEOF(job) == VECSXP && Rf_xlength(job) == 1 && !is_tasks_job(job);
 }
 
 bool decode_points_job(SEXP job, std::size_t n, std::vector<std::vector<double>>& points) {
@@ -131,6 +154,28 @@ Held encode_task_answer(const ComplexTaskResult& result, const std::vector<doubl
     return answer;
 }
 
+Held encode_tasks_answer(const std::vector<ComplexTaskResult>& results,
+                         const std::vector<double>& values, SEXP condition, SEXP unusable) {
+    Held each = new_vector(VECSXP, results.size());
+    std::vector<double> own;
+    std::size_t used = 0;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const std::size_t count = results[k].evaluations();
+        own.assign(values.begin() + static_cast<std::ptrdiff_t>(used),
+                   values.begin() + static_cast<std::ptrdiff_t>(used + count));
+        used += count;
+        set_list_element(each.get(), k,
+                         encode_task_answer(results[k], own, R_NilValue, R_NilValue).get());
+    }
+    Held answer = new_vector(VECSXP, 4);
+    set_list_element(answer.get(), 0, each.get());
+    set_list_element(answer.get(), 1, new_doubles(values).get());
+    set_list_element(answer.get(), 2, condition);
+    set_list_element(answer.get(), 3, unusable);
+    set_names(answer.get(), {"tasks", "values", "condition", "unusable"});
+    return answer;
+}
+
 bool decode_points_answer(SEXP answer, std::vector<double>& values, SEXP& condition,
                           SEXP& unusable) {
     if (TYPEOF(answer) != VECSXP || Rf_xlength(answer) != 3) return false;
@@ -153,6 +198,24 @@ bool decode_task_answer(SEXP answer, std::size_t n, std::size_t q, TaskAnswer& d
     decoded.values.assign(REAL(values), REAL(values) + Rf_xlength(values));
     decoded.condition = element(answer, "condition");
     decoded.unusable = element(answer, "unusable");
+    return true;
+}
+
+bool decode_tasks_answer(SEXP answer, std::size_t n, std::size_t q,
+                         std::vector<TaskAnswer>& decoded, SEXP& condition, SEXP& unusable) {
+    if (TYPEOF(answer) != VECSXP || Rf_xlength(answer) != 4) return false;
+    SEXP each = element(answer, "tasks");
+    if (TYPEOF(each) != VECSXP) return false;
+    decoded.assign(static_cast<std::size_t>(Rf_xlength(each)), TaskAnswer{});
+    for (std::size_t k = 0; k < decoded.size(); ++k)
+        if (!decode_task_answer(VECTOR_ELT(each, static_cast<R_xlen_t>(k)), n, q, decoded[k]))
+            return false;
+    condition = element(answer, "condition");
+    unusable = element(answer, "unusable");
+    if (!decoded.empty()) {
+        decoded.back().condition = condition;
+        decoded.back().unusable = unusable;
+    }
     return true;
 }
 

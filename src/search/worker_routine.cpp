@@ -1,10 +1,12 @@
 // The worker's side of a parallel search: one job (points of the initial
-// batch, or one complex's evolution for one loop) run with the user's `fn`
-// called on the worker, as plexor() calls it, through the same objective
-// stack as the search itself (objective_stack.h), less the log, the kept
-// evaluations and the progress reports, which are the master's. A condition
-// that leaves `fn` ends the job and comes back in the answer, for the master
-// to report.
+// batch, one complex's evolution for one loop, or with a batch fn several
+// complexes' evolutions side by side, one point of each per call) run with
+// the user's `fn` called on the worker, as plexor() calls it, through the
+// same objective stack as the search itself (objective_stack.h), less the
+// log, the kept evaluations and the progress reports, which are the
+// master's. A condition that leaves `fn` ends the job and comes back in the
+// answer, for the master to report.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +21,9 @@
 #include "plumbing/decode.h"
 #include "plumbing/held_jump.h"
 #include "plumbing/named_list.h"
+#include "plumbing/r_values.h"
 #include "search/batch_call.h"
+#include "search/batched_tasks.h"
 #include "search/objective_call.h"
 #include "search/objective_stack.h"
 #include "search/search_arguments.h"
@@ -44,10 +48,48 @@ struct NumberedCall {
 // What the job leaves behind once its objects are gone.
 struct WorkerRun {
     std::optional<ComplexTaskResult> evolved;  // a complex's job
+    std::optional<std::vector<ComplexTaskResult>> evolved_side_by_side;  // several complexes'
+    // The job's evaluation (from 1, in the search's order) that each round
+    // of a side-by-side job begins with: its warnings go with it.
+    std::vector<int> round_evaluation;
     std::vector<double> values;                // fn's own values, in order
     Held unusable;
     bool malformed = false;
 };
+
+// The round's warnings are numbered by round while fn runs; each round then
+// goes with its first evaluation in the search's order, which its task's
+// place among the job's results gives once they are in.
+void run_side_by_side(const std::vector<ComplexTask>& tasks, ObjectiveStack& stack,
+                      BatchCall& fetcher, const StackSettings& settings, const Config& config,
+                      const DecodedArguments& search, HeldJump& jump, int* number, WorkerRun& run) {
+    BatchedTasks side_by_side(stack, fetcher, settings, jump.stop());
+    std::vector<TaskEvaluation> firsts;
+    side_by_side.on_round([&](const std::vector<TaskEvaluation>& round) {
+        firsts.push_back(round.front());
+        if (number) *number = static_cast<int>(firsts.size());
+    });
+    TaskResults ran = side_by_side.run(tasks, config, search.lower, search.upper);
+    run.evolved_side_by_side.emplace();
+    run.unusable = Held(fetcher.unusable_value());
+    // fn failed: the job's evaluations are not the search's.
+    if (!ran) return;
+    std::vector<ComplexTaskResult>& results = *run.evolved_side_by_side;
+    results = std::move(ran.value());
+    std::vector<std::size_t> offsets(results.size(), 0);
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        offsets[k] = total;
+        total += results[k].evaluations();
+    }
+    for (const TaskEvaluation& first : firsts) {
+        std::size_t at = total;
+        for (std::size_t k = 0; k < results.size(); ++k)
+            if (results[k].complex == first.complex) at = std::min(total, offsets[k] + first.index + 1);
+        run.round_evaluation.push_back(static_cast<int>(std::max<std::size_t>(1, at)));
+    }
+    run.values = stack.raw_values();
+}
 
 // `model_points`: a points job's points are on the model's scale already
 // (the asks of several searches), so fn gets them as they are.
@@ -84,6 +126,15 @@ void run_job(SEXP job, const WorkerArguments& arguments, bool batch, bool model_
     ObjectiveStack stack(batched ? ObjectiveFn(numbered_batch) : ObjectiveFn(numbered), settings,
                          nullptr, nullptr, jump, end);
     const ObjectiveFn objective = stack.top();
+    if (is_tasks_job(job)) {
+        std::vector<ComplexTask> tasks;
+        if (!batched || !decode_tasks_job(job, n, config.points_per_complex, tasks)) {
+            run.malformed = true;
+            return;
+        }
+        run_side_by_side(tasks, stack, *batch_call, settings, config, search, jump, number, run);
+        return;
+    }
     if (is_points_job(job)) {
         std::vector<std::vector<double>> points;
         if (!decode_points_job(job, n, points)) {
@@ -105,6 +156,17 @@ void run_job(SEXP job, const WorkerArguments& arguments, bool batch, bool model_
     run.unusable = Held(batch_call ? batch_call->unusable_value() : call.unusable_value());
 }
 
+// The answer of a side-by-side job, with the evaluation of each round for
+// the worker's R code, which numbers the warnings by it.
+Held side_by_side_answer(const WorkerRun& run, SEXP condition) {
+    Held answer = encode_tasks_answer(*run.evolved_side_by_side, run.values, condition,
+                                      run.unusable.get());
+    Held rounds = new_vector(INTSXP, run.round_evaluation.size());
+    std::copy(run.round_evaluation.begin(), run.round_evaluation.end(), INTEGER(rounds.get()));
+    Rf_setAttrib(answer.get(), Rf_install("evaluation_of_round"), rounds.get());
+    return answer;
+}
+
 WorkOutcome worker_work(SEXP job, SEXP arguments) {
     Held holds[] = {Held(job), Held(arguments)};
     auto decoded = decode_worker_arguments(arguments);
@@ -123,6 +185,7 @@ WorkOutcome worker_work(SEXP job, SEXP arguments) {
     Held condition = run_catching_conditions(
         jump, [&] { run_job(job, search, batched, model_points, config.value(), jump, run); });
     if (run.malformed) return Failure{"plexor: a worker received a malformed job"};
+    if (run.evolved_side_by_side) return side_by_side_answer(run, condition.get());
     if (run.evolved)
         return encode_task_answer(*run.evolved, run.values, condition.get(), run.unusable.get());
     return encode_points_answer(run.values, condition.get(), run.unusable.get());

@@ -140,3 +140,47 @@ test_that("a batch fn gets its points on the model's scale, fixed parameters inc
     expect_identical(nrow(seen), batch$counts)
   }
 })
+
+test_that("on a cluster a worker evolves its share of the complexes side by side, one row of each per call", {
+  cluster <- new_cluster(2)
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  calls <- tempfile()
+  # Each call's rows go to a file that the workers share with this process.
+  batch_fn <- function(x) {
+    cat(nrow(x), "\n", file = calls, append = TRUE)
+    100 * (x[, 2] - x[, 1]^2)^2 + (1 - x[, 1])^2
+  }
+  control <- plexor_control(seed = 17, parallel = TRUE, complexes = 5, max_evaluations = 1500,
+                            keep_evaluations = TRUE, restarts = 1)
+  one <- plexor(point_rosenbrock, c(a = -2, b = -2), c(2, 2), control = control)
+  control$batch <- TRUE
+  control$cluster <- cluster
+  control$globals <- list(calls = calls)
+  batch <- plexor(batch_fn, c(a = -2, b = -2), c(2, 2), control = control)
+  expect_identical(as_one_point(batch), as_one_point(one))
+  # Five complexes on two workers: three and two to a job (one row a call
+  # otherwise, and the populations' chunks are of seven and four).
+  expect_true(all(c(2, 3) %in% scan(calls, quiet = TRUE)))
+  # A warning of a call goes with that call's first point in the search's
+  # order; fn's error ends the search with its message.
+  control$globals <- NULL
+  control$keep_evaluations <- FALSE
+  warns <- function(x) {
+    if (any(x[, 1] > 1.9)) warning("near the edge")
+    100 * (x[, 2] - x[, 1]^2)^2 + (1 - x[, 1])^2
+  }
+  warned <- 0L
+  quiet <- withCallingHandlers(
+    plexor(warns, c(a = -2, b = -2), c(2, 2), control = control),
+    warning = function(w) {
+      expect_match(conditionMessage(w), "near the edge")
+      warned <<- warned + 1L
+      invokeRestart("muffleWarning")
+    })
+  expect_gt(warned, 1L)
+  expect_identical(as_one_point(quiet),
+                   as_one_point(plexor(batch_rosenbrock, c(a = -2, b = -2), c(2, 2),
+                                       control = control)))
+  fails <- function(x) if (nrow(x) < 3L) stop("model crashed") else batch_rosenbrock(x)
+  expect_error(plexor(fails, c(a = -2, b = -2), c(2, 2), control = control), "model crashed")
+})
