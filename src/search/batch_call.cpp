@@ -36,10 +36,10 @@ SEXP batch_body(void* data) {
     // would never be free to fill again.
     SETCADR(batch->call, R_NilValue);
     SEXP x = Rf_protect(batch_matrix(batch->matrices, rows, batch->n, batch->names));
-    double* cells = REAL(x);
-    for (std::size_t row = 0; row < rows; ++row)
-        for (std::size_t column = 0; column < batch->n; ++column)
-            cells[column * rows + row] = batch->points[row][column];
+    // Column by column, so that the matrix is written in its own order.
+    double* cell = REAL(x);
+    for (std::size_t column = 0; column < batch->n; ++column)
+        for (std::size_t row = 0; row < rows; ++row) *cell++ = batch->points[row][column];
     SETCADR(batch->call, x);
     Rf_unprotect(1);
     SEXP value = Rf_protect(Rf_eval(batch->call, batch->frame));
