@@ -43,9 +43,9 @@ timed <- function(expr_fn, times) {
 # both share), so the batch path's cost against the floor is
 # 1 - (one-point search - batch search) / (evaluations x floor).
 #
-# fn_own: the batch fn's own cost per point, called from C with a fresh
-# matrix of `rows` rows per call (no search), against the same floor: what
-# the batch path pays whatever the search does.
+# fn_own: the batch fn's own cost per point, called from C on a matrix of
+# `rows` rows (no search), against the same floor: what the batch path pays
+# whatever the search does. batch_over_floor - fn_own is the search's part.
 within_search <- function(n, b, evaluations, rows) {
   control <- function(batch) {
     plexor_control(max_evaluations = evaluations, complexes = b, min_complexes = b,
