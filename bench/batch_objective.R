@@ -22,7 +22,7 @@ floor_dll <- local({
 })
 
 one_point <- function(x) sum(x * x)
-rows <- function(x) rowSums(x * x)
+rows_fn <- function(x) rowSums(x * x)
 # This process's CPU time (user and system), so that other processes on a
 # loaded machine do not count.
 cpu <- function() sum(proc.time()[c("user.self", "sys.self")])
@@ -42,7 +42,11 @@ timed <- function(expr_fn, times) {
 # The one-point path costs the floor per evaluation (plus the stack, which
 # both share), so the batch path's cost against the floor is
 # 1 - (one-point search - batch search) / (evaluations x floor).
-within_search <- function(n, b, evaluations) {
+#
+# fn_own: the batch fn's own cost per point, called from C on a matrix of
+# `rows` rows (no search), against the same floor: what the batch path pays
+# whatever the search does. batch_over_floor - fn_own is the search's part.
+within_search <- function(n, b, evaluations, rows) {
   control <- function(batch) {
     plexor_control(max_evaluations = evaluations, complexes = b, min_complexes = b,
                    parameter_epsilon = 1e-300, seed = 1, parallel = TRUE, batch = batch)
@@ -54,10 +58,18 @@ within_search <- function(n, b, evaluations) {
     .Call(floor_dll$floor_reused_call, one_point, n, calls)
     (cpu() - start) / calls
   }
-  batch <- timed(function() plexor(rows, rep(-5, n), rep(5, n), control = control(TRUE)), 3L)
+  fn_own <- {
+    calls <- max(1L, as.integer(200000L / rows))
+    gc()
+    start <- cpu()
+    .Call(floor_dll$floor_batch_call, rows_fn, n, rows, calls)
+    (cpu() - start) / (calls * rows)
+  }
+  batch <- timed(function() plexor(rows_fn, rep(-5, n), rep(5, n), control = control(TRUE)), 3L)
   one <- timed(function() plexor(one_point, rep(-5, n), rep(5, n), control = control(FALSE)), 3L)
   fit <- plexor(one_point, rep(-5, n), rep(5, n), control = control(FALSE))
-  c(floor_ns = floor_eval * 1e9, batch = 1 - (one - batch) / (fit$counts * floor_eval))
+  c(floor_ns = floor_eval * 1e9, batch = 1 - (one - batch) / (fit$counts * floor_eval),
+    fn_own = fn_own / floor_eval)
 }
 
 # The mean number of rows of the batch fn's calls in the loops.
@@ -78,16 +90,18 @@ evaluations <- if (length(arguments) >= 2) as.integer(arguments[[2]]) else 20000
 table <- NULL
 for (n in c(2L, 10L, 30L)) {
   for (b in c(5L, 10L, 20L, 50L, 100L)) {
-    values <- replicate(rounds, within_search(n, b, evaluations))
-    table <- rbind(table, data.frame(n = n, complexes = b,
-                                     mean_rows = round(mean_rows(n, b, evaluations), 1),
+    rows <- mean_rows(n, b, evaluations)
+    values <- replicate(rounds, within_search(n, b, evaluations, max(1L, round(rows))))
+    table <- rbind(table, data.frame(n = n, complexes = b, mean_rows = round(rows, 1),
                                      floor_ns = round(median(values["floor_ns", ])),
-                                     batch_over_floor = round(median(values["batch", ]), 3)))
+                                     batch_over_floor = round(median(values["batch", ]), 3),
+                                     fn_own = round(median(values["fn_own", ]), 3)))
   }
 }
 cat(sprintf(paste0("Cost per evaluation of a batch fn against the floor (one-point fn called ",
                    "from C), within searches of %d evaluations with parallel = TRUE and ",
-                   "`complexes` points per call (mean_rows: the loops' calls' mean rows); ",
+                   "`complexes` points per call (mean_rows: the loops' calls' mean rows; ",
+                   "fn_own: the batch fn alone, called from C with mean_rows rows); ",
                    "median of %d rounds, CPU time\n\n"), evaluations, rounds))
 print(table, row.names = FALSE)
 cat("\ntarget: batch_over_floor <= 0.3 where the batch holds 20 points or more\n")

@@ -43,3 +43,22 @@ SEXP floor_new_call(SEXP fun, SEXP n_arg, SEXP count_arg) {
     }
     return Rf_ScalarReal(total);
 }
+
+/* A batch fn's own cost: the same R function called `count` times from C
+ * on a `rows` x n matrix, refilled before each call. */
+SEXP floor_batch_call(SEXP fun, SEXP n_arg, SEXP rows_arg, SEXP count_arg) {
+    const int n = Rf_asInteger(n_arg), rows = Rf_asInteger(rows_arg);
+    const int count = Rf_asInteger(count_arg);
+    SEXP x = PROTECT(Rf_allocMatrix(REALSXP, rows, n));
+    SEXP call = PROTECT(Rf_lang2(fun, x));
+    SET_TAG(CDR(call), Rf_install("x"));
+    double total = 0.0;
+    for (int i = 0; i < count; ++i) {
+        for (int row = 0; row < rows; ++row) fill(REAL(x) + row * n, n, i + row);
+        int failed = 0;
+        SEXP value = R_tryEval(call, R_GlobalEnv, &failed);
+        if (!failed) total += REAL(value)[0];
+    }
+    UNPROTECT(2);
+    return Rf_ScalarReal(total);
+}

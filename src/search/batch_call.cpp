@@ -6,6 +6,7 @@
 
 #include "plumbing/r_api_lock.h"
 #include "plumbing/unwind_protect.h"
+#include "search/batch_matrix.h"
 #include "search/positional_call.h"
 #include "search/objective_stack.h"
 
@@ -20,6 +21,7 @@ struct Batch {
     SEXP frame;
     SEXP names;
     SEXP unusable;
+    SEXP matrices;
     const double* const* points;
     std::size_t count;
     std::size_t n;
@@ -30,19 +32,18 @@ struct Batch {
 SEXP batch_body(void* data) {
     auto* batch = static_cast<Batch*>(data);
     const std::size_t rows = batch->count;
-    SEXP x = Rf_allocMatrix(REALSXP, static_cast<int>(rows), static_cast<int>(batch->n));
-    SETCADR(batch->call, x);  // the held call keeps the matrix reachable
-    double* cells = REAL(x);
-    for (std::size_t row = 0; row < rows; ++row)
-        for (std::size_t column = 0; column < batch->n; ++column)
-            cells[column * rows + row] = batch->points[row][column];
-    if (batch->names != R_NilValue) {
-        SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 2));
-        SET_VECTOR_ELT(dimnames, 1, batch->names);
-        Rf_setAttrib(x, R_DimNamesSymbol, dimnames);
-        Rf_unprotect(1);
-    }
+    // The last call's x is let go first: a matrix that the call still held
+    // would never be free to fill again.
+    SETCADR(batch->call, R_NilValue);
+    SEXP x = Rf_protect(batch_matrix(batch->matrices, rows, batch->n, batch->names));
+    // Column by column, so that the matrix is written in its own order.
+    double* cell = REAL(x);
+    for (std::size_t column = 0; column < batch->n; ++column)
+        for (std::size_t row = 0; row < rows; ++row) *cell++ = batch->points[row][column];
+    SETCADR(batch->call, x);
+    Rf_unprotect(1);
     SEXP value = Rf_protect(Rf_eval(batch->call, batch->frame));
+    SETCADR(batch->call, R_NilValue);
     const bool numbers = (TYPEOF(value) == REALSXP || TYPEOF(value) == INTSXP ||
                           (TYPEOF(value) == LGLSXP && rows > 0)) &&
                          !Rf_isFactor(value) &&
@@ -84,6 +85,7 @@ SEXP batch_body(void* data) {
 BatchCall::BatchCall(SEXP fn, SEXP frame, SEXP names, HeldJump& jump)
     : call_(new_positional_call(fn, frame)),
       unusable_(run_unwind_protected([] { return Rf_allocVector(VECSXP, 1); })),
+      matrices_(run_unwind_protected([] { return Rf_allocVector(VECSXP, 2); })),
       frame_(frame),
       names_(names),
       jump_(jump) {
@@ -96,7 +98,8 @@ void BatchCall::fetch(const double* const* points, std::size_t count, std::size_
     if (jump_.stop().requested || count == 0) return;
     try {
         with_r_api_lock([&] {
-            Batch batch{call_.get(), frame_, names_, unusable_.get(), points, count, n, values};
+            Batch batch{call_.get(), frame_, names_, unusable_.get(), matrices_.get(),
+                        points, count, n, values};
             SEXP ignored = R_NilValue;
             if (call_holding_jump(&batch_body, &batch, jump_.token(), &ignored)) {
                 jump_.hold();

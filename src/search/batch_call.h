@@ -37,6 +37,7 @@ public:
 private:
     Held call_;
     Held unusable_;
+    Held matrices_;  // fn's x of the last two sizes, filled again (batch_matrix.h)
     SEXP frame_;
     SEXP names_;
     HeldJump& jump_;

@@ -184,3 +184,21 @@ test_that("on a cluster a worker evolves its share of the complexes side by side
   fails <- function(x) if (nrow(x) < 3L) stop("model crashed") else batch_rosenbrock(x)
   expect_error(plexor(fails, c(a = -2, b = -2), c(2, 2), control = control), "model crashed")
 })
+
+test_that("a batch fn that keeps its matrices finds them as they were given", {
+  kept <- list()
+  copies <- list()
+  # Keeps every third x, so that matrices are both kept and let go.
+  keeping_fn <- function(x) {
+    if (length(copies) %% 3L == 0L) kept[[length(kept) + 1L]] <<- x
+    copies[[length(copies) + 1L]] <<- x * 1
+    batch_rosenbrock(x)
+  }
+  control <- plexor_control(seed = 18, parallel = TRUE, complexes = 4, max_evaluations = 600)
+  one <- plexor(point_rosenbrock, c(a = -2, b = -2), c(2, 2), control = control)
+  control$batch <- TRUE
+  batch <- plexor(keeping_fn, c(a = -2, b = -2), c(2, 2), control = control)
+  expect_identical(as_one_point(batch), as_one_point(one))
+  expect_identical(kept, copies[seq(1L, length(copies), by = 3L)])
+  expect_identical(colnames(kept[[length(kept)]]), c("a", "b"))
+})

@@ -2,9 +2,17 @@
 
 #include "core/drivers/complex_task_steps.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace plexor {
+
+namespace {
+
+// Coordinates reserved at most for a task's record (8 MB).
+constexpr std::size_t largest_reserved = std::size_t{1} << 20;
+
+}  // namespace
 
 ComplexTaskSteps::ComplexTaskSteps(const ComplexTask& task, const Config& config,
                                    const std::vector<double>& lower,
@@ -21,6 +29,15 @@ ComplexTaskSteps::ComplexTaskSteps(const ComplexTask& task, const Config& config
     config_.max_evaluations = task.budget;
     result_.complex = task.complex;
     result_.points = task.points;
+    // The record's room for the whole budget up front: grown call by call,
+    // it would be copied several times, and tasks run side by side would
+    // scatter those copies over fresh memory. The budget is at most three
+    // calls a step (split_loop_budget); a larger one is not trusted.
+    const std::size_t calls = std::min(task.budget, full_task_need(config));
+    if (calls <= largest_reserved / lower.size()) {
+        result_.evaluated_points.reserve(calls * lower.size());
+        result_.evaluated_values.reserve(calls);
+    }
     start_step();
 }
 
