@@ -313,7 +313,9 @@ plexor_session_finished <- function(session) {
     if (is_searches_session(session)) {
         return(searches_finished(session))
     }
-    nrow(session$asked) == 0L
+    # A search that runs its tasks whole on workers asks for no points while
+    # it waits for their tasks.
+    nrow(session$asked) == 0L && is.null(asked_tasks(session))
 }
 
 # The result, once the search has ended: plexor()'s, from the values told.

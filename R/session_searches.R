@@ -14,8 +14,7 @@
 
 open_searches_session <- function(bounds, control, log, call) {
     k <- control$searches
-    check_several_searches(control, utils::modifyList(bounds, list(plain = TRUE)),
-                           hessian = FALSE)
+    check_several_searches(control)
     if (!is.null(log)) {
         log <- as_log_path(log)
         check_session_log_path(log)

@@ -108,8 +108,11 @@ WorkOutcome order_work(SEXP pointer) {
     auto found = session_of(pointer);
     if (!found) return std::move(found).error();
     AskTellSession& session = *found.value();
-    // Waiting for values, the search thread leaves its order alone.
-    if (!session.channel().finished() && session.channel().asked() == 0)
+    // Waiting for values (or for its tasks), the search thread leaves its
+    // order alone.
+    std::size_t first_task = 0;
+    if (!session.channel().finished() && session.channel().asked() == 0 &&
+        session.channel().asked_tasks(first_task) == nullptr)
         return Failure{"the session's search is running"};
     const std::vector<std::size_t>& order = session.search_order();
     Held ids = new_vector(INTSXP, order.size());
