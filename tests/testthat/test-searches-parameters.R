@@ -81,4 +81,18 @@ test_that("a log of mapped searches resumes exactly, in this process and on a cl
   there <- suppressMessages(mapped_searches(case, cluster = cluster, parallel = TRUE))
   here <- mapped_searches(case, parallel = TRUE)
   expect_identical(outcome(there), outcome(here))
+  # Whole tasks on the workers log their points on the model's scale, and
+  # the log resumes here.
+  path <- tempfile(fileext = ".csv")
+  suppressMessages(mapped_searches(case, cluster = cluster, parallel = TRUE, log = path))
+  rows <- read.csv(path, comment.char = "#")
+  expect_true(all(rows$k == case$fixed[["k"]]))
+  expect_true(all(rows$layers == round(rows$layers)))
+  text <- readLines(path)
+  body <- which(!startsWith(text, "#"))[[1L]]
+  writeLines(text[seq_len(body + 250L)], path)
+  resumed <- mapped_searches(case, parallel = TRUE, log = path, resume = TRUE)
+  expect_identical(resumed$searches, here$searches)
+  expect_identical(resumed$par, here$par)
+  expect_identical(resumed$history, here$history)
 })
