@@ -259,7 +259,7 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
     on.exit(end_workers(engine, dispatcher), add = TRUE)
     start_workers(engine, dispatcher, arguments, frame, control, fn)
     note_idle_workers(engine$size, control)
-    queue <- new_searches_queue(engine)
+    queue <- new_payload_queue(engine)
     # The last id of each search already in the queue: a search's points
     # beyond it belong to its next ask.
     queued <- integer(length(sessions))
@@ -277,7 +277,8 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
         for (first in seq(1L, length(ids), by = size)) {
             rows <- first:min(length(ids), first + size - 1L)
             queue$add(list(search = s, ids = ids[rows],
-                           points = points[rows, , drop = FALSE]))
+                           points = points[rows, , drop = FALSE]),
+                      list(x = unname(t(points[rows, , drop = FALSE]))))
         }
     }
     failure <- new_held_failure()
@@ -302,7 +303,8 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
                 # in this process, so the rest of the job runs again.
                 rest <- seq.int(length(values) + 1L, length(job$ids))
                 queue$add(list(search = s, ids = job$ids[rest],
-                               points = job$points[rest, , drop = FALSE]))
+                               points = job$points[rest, , drop = FALSE]),
+                          list(x = unname(t(job$points[rest, , drop = FALSE]))))
             } else if (advanced) {
                 ask_jobs(s)
                 ended(s)
@@ -345,44 +347,6 @@ searches_job_values <- function(value, job) {
         search_value(answer[[3L]][[1L]], job$search, failed)
     }
     values
-}
-
-# The jobs of every search in one queue on an engine. The engine gets new
-# jobs as they are made, numbered from 1 in the order they were made; their
-# answers are taken in any order.
-new_searches_queue <- function(engine) {
-    jobs <- list()
-    unsent <- integer()
-    answers <- list()
-    started <- FALSE
-    collect <- function(i, value) answers[[as.character(i)]] <<- value
-    list(
-        add = function(job) {
-            jobs[[length(jobs) + 1L]] <<- job
-            unsent <<- c(unsent, length(jobs))
-        },
-        send = function() {
-            if (length(unsent) == 0L) return(invisible())
-            payload <- lapply(jobs[unsent], function(job) list(x = unname(t(job$points))))
-            if (!started) {
-                engine$submit(payload, collect)
-                started <<- TRUE
-            } else {
-                engine$add(payload)
-            }
-            unsent <<- integer()
-        },
-        waiting = function() length(unsent) + engine$outstanding() + length(answers),
-        take = function() {
-            if (length(answers) == 0L) engine$wait(0.5)
-            numbers <- sort(as.integer(names(answers)))
-            taken <- lapply(numbers, function(i) {
-                list(job = jobs[[i]], value = answers[[as.character(i)]])
-            })
-            answers[as.character(numbers)] <<- NULL
-            for (i in numbers) jobs[i] <<- list(NULL)
-            taken
-        })
 }
 
 # The calibration's result: the best search's, with every search's best
