@@ -89,7 +89,7 @@ mean_rows <- function(n, b, evaluations) {
 evaluations <- if (length(arguments) >= 2) as.integer(arguments[[2]]) else 20000L
 table <- NULL
 for (n in c(2L, 10L, 30L)) {
-  for (b in c(5L, 10L, 20L, 50L, 100L)) {
+  for (b in c(5L, 10L, 20L, 25L, 50L, 100L)) {
     rows <- mean_rows(n, b, evaluations)
     values <- replicate(rounds, within_search(n, b, evaluations, max(1L, round(rows))))
     table <- rbind(table, data.frame(n = n, complexes = b, mean_rows = round(rows, 1),

@@ -30,8 +30,9 @@
 # (stagnation_scale = "spread") when the installed plexor has it; the same
 # with the local CMA-ES polish (polish_method = "cmaes+compass"), and
 # plexor_control(preset = "thorough"), which adds the alternating restart
-# schedule to it, and the same preset from a small first search (2
-# complexes, parameter_epsilon = 1e-2), when the installed plexor has them;
+# schedule and a small first search (2 complexes, parameter_epsilon = 1e-2)
+# to it, and the same preset from the default first search (5 complexes,
+# parameter_epsilon = 1e-4), when the installed plexor has them;
 # the peers of
 # bench/quality.R that are installed (CMA-ES with IPOP restarts from cmaesr,
 # DEoptim, GenSA, BOBYQA from random starts). The peers are not dependencies
@@ -106,9 +107,10 @@ solvers <- function() {
             package = "plexor", needs = has_option("polish_method")),
         "plexor thorough" = list(run = plexor_run(preset = "thorough"), package = "plexor",
                                  needs = has_option("preset")),
-        # A small first search that hands over to the local CMA-ES early.
-        "plexor thorough, small first search" = list(
-            run = plexor_run(preset = "thorough", complexes = 2, parameter_epsilon = 1e-2),
+        # The preset from the default first search (5 complexes, the
+        # parameter test at 1e-4), as it was before it started small.
+        "plexor thorough, 5 complexes" = list(
+            run = plexor_run(preset = "thorough", complexes = 5, parameter_epsilon = 1e-4),
             package = "plexor", needs = has_option("preset")),
         "CMA-ES IPOP" = list(run = peers$cmaes_ipop,
                              package = c("cmaesr", "smoof", "ParamHelpers")),

@@ -92,9 +92,10 @@ test_that("the new options and presets are checked, and a preset gives way to wh
   expect_error(plexor_control(restart_schedule = "bipop"), "`restart_schedule` must be one of")
   expect_error(plexor_control(preset = "fast"), "`preset` must be one of")
   thorough <- plexor_control(preset = "thorough")
-  expect_identical(thorough[c("restarts", "restart_schedule", "stagnation_scale", "polish",
-                              "polish_method")],
-                   list(restarts = Inf, restart_schedule = "alternating",
+  expect_identical(thorough[c("complexes", "parameter_epsilon", "restarts", "restart_schedule",
+                              "stagnation_scale", "polish", "polish_method")],
+                   list(complexes = 2L, parameter_epsilon = 1e-2, restarts = Inf,
+                        restart_schedule = "alternating",
                         stagnation_scale = "spread", polish = "both",
                         polish_method = "cmaes+compass"))
   frugal <- plexor_control(preset = "frugal", complexes = 3, polish = FALSE)

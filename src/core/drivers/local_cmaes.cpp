@@ -67,10 +67,16 @@ Result<PolishOutcome, MinimizeError> local_cmaes(ObjectiveFn objective,
     const double cc_path = std::sqrt(rounded(cc * (2.0 - cc)) * mueff);
     // Generations between eigen decompositions (Hansen's lazy update, which
     // is every generation below some 100 parameters for this population),
-    // and without improvement before the phase stops.
+    // and without improvement before the phase stops: the stagnation window
+    // of Hansen's CMA-ES, 100 + 100 n^1.5 / lambda. On an ill-conditioned
+    // basin (BBOB's discus at n = 20) the best value stalls for a few hundred
+    // generations while the covariance learns the short axis; a window of
+    // 10 + 30 n / lambda ended the phase there, far from the minimum. A
+    // phase that has converged still ends on its step size.
     const std::size_t eigen_every = std::max<std::size_t>(
         1, static_cast<std::size_t>(1.0 / ((c1 + cmu) * dn * 10.0)));
-    const std::size_t patience = 10 + static_cast<std::size_t>(std::ceil(30.0 * dn / lambda));
+    const std::size_t patience =
+        100 + static_cast<std::size_t>(std::ceil(rounded(100.0 * dn * std::sqrt(dn)) / lambda));
 
     std::vector<double> width(n);
     std::vector<double> mean(n);
