@@ -88,10 +88,10 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
 # budget", has the measurements): "thorough" for budgets from about 10^3 n
 # evaluations, "frugal" for a few hundred evaluations. "thorough" starts
 # from a small first search that hands over to the local CMA-ES early
-# (2 complexes, the parameter test at 1e-2); its restarts still grow.
+# (3 complexes, the parameter test at 1e-2); its restarts still grow.
 control_presets <- list(
     none = list(),
-    thorough = list(complexes = 2, parameter_epsilon = 1e-2, restarts = Inf,
+    thorough = list(complexes = 3, parameter_epsilon = 1e-2, restarts = Inf,
                     restart_schedule = "alternating", stagnation_scale = "spread",
                     polish = "both", polish_method = "cmaes+compass"),
     frugal = list(complexes = 2, restarts = Inf, stagnation_scale = "spread",

@@ -30,7 +30,7 @@
 # (stagnation_scale = "spread") when the installed plexor has it; the same
 # with the local CMA-ES polish (polish_method = "cmaes+compass"), and
 # plexor_control(preset = "thorough"), which adds the alternating restart
-# schedule and a small first search (2 complexes, parameter_epsilon = 1e-2)
+# schedule and a small first search (3 complexes, parameter_epsilon = 1e-2)
 # to it, and the same preset from the default first search (5 complexes,
 # parameter_epsilon = 1e-4), when the installed plexor has them;
 # the peers of

@@ -213,11 +213,12 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \item{preset}{a named set of settings, which stand in for the options
     not given: \code{"none"}, the default, none; \code{"thorough"}, for
     budgets from about \eqn{10^3 n}{1000 n} evaluations:
-    \code{restarts = Inf, restart_schedule = "alternating",
-    stagnation_scale = "spread", polish = "both",
-    polish_method = "cmaes+compass"}; \code{"frugal"}, for a few hundred
-    evaluations: the same with \code{complexes = 2} and the doubling
-    schedule. See "Which settings for which budget" below.}
+    \code{complexes = 3, parameter_epsilon = 1e-2, restarts = Inf,
+    restart_schedule = "alternating", stagnation_scale = "spread",
+    polish = "both", polish_method = "cmaes+compass"}; \code{"frugal"},
+    for a few hundred evaluations: \code{complexes = 2} with the same
+    restarts, stagnation rule and polish, the doubling schedule and the
+    default parameter test. See "Which settings for which budget" below.}
   \item{x}{a \code{"plexor_control"} object.}
 }
 \details{
@@ -435,23 +436,30 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \eqn{n = 5} (instances 1-3; budgets of \eqn{10^2 n}{100 n} and
   \eqn{10^3 n}{1000 n}, each run on that budget): defaults 0.08 and 0.51,
   \code{complexes = 2} 0.18 and 0.50, \code{preset = "frugal"} 0.16 and
-  0.62, \code{preset = "thorough"} 0.12 and 0.59. With a budget of
-  \eqn{10^4 n}{10 000 n} (instances 1-5), \code{preset = "thorough"}
-  reaches 0.62 of the triples within \eqn{10^3 n}{1000 n} and 0.76 within
-  \eqn{10^4 n}{10 000 n}, and solves 14 of the 24 functions to
-  \eqn{10^{-8}}{1e-8} in every instance, against 0.72 and 11 with
-  \code{restarts = Inf, polish = TRUE, stagnation_scale = "spread"}
+  0.62. With a budget of \eqn{10^4 n}{10 000 n} (instances 1-5; within
+  \eqn{10^2 n}{100 n}, \eqn{10^3 n}{1000 n} and
+  \eqn{10^4 n}{10 000 n}), \code{preset = "thorough"} reaches:
+  \tabular{llll}{
+    \eqn{n} \tab triples reached \tab functions solved to
+    \eqn{10^{-8}}{1e-8} in every instance \tab best of CMA-ES IPOP,
+    DEoptim, BOBYQA starts within \eqn{10^4 n}{10 000 n} \cr
+    5 \tab 0.12, 0.66, 0.78 \tab 14 \tab 0.70 \cr
+    10 \tab 0.08, 0.52, 0.63 \tab 11 \tab 0.43 \cr
+    20 \tab 0.06, 0.30, 0.54 \tab 10 \tab 0.38 \cr
+  }
+  Its first search is small (3 complexes, the parameter test at
+  \eqn{10^{-2}}{1e-2}), so it hands over to the local CMA-ES after a few
+  thousand evaluations instead of most of \eqn{10^3 n}{1000 n}; its large
+  restarts still double their population. From the default 5 complexes
+  and parameter test the same settings reach 0.19 instead of 0.30 within
+  \eqn{10^3 n}{1000 n} at \eqn{n = 20}, and 0.39 instead of 0.52 at
+  \eqn{n = 10}. With 2 complexes they reach a little more on BBOB but
+  miss the global minimum of Shekel's and Griewank's functions in 1 of 30
+  runs of \code{bench/quality.R}, where 3 complexes find it in every run
   (\code{bench/README.md} has the tables). So: \code{preset = "frugal"}
   for budgets up to a few hundred times \eqn{n}, or \code{complexes = 2}
   alone for the very smallest (about \eqn{10^2 n}{100 n});
-  \code{preset = "thorough"} from about \eqn{10^3 n}{1000 n} on. With
-  many parameters (measured at \eqn{n = 20}, instances 1 and 2, budget
-  \eqn{10^4 n}{10 000 n}), \code{preset = "thorough", complexes = 2,
-  parameter_epsilon = 1e-2} reaches 0.35 of the triples within
-  \eqn{10^3 n}{1000 n} against 0.22 for the preset alone, and as many
-  within \eqn{10^4 n}{10 000 n}: the smaller first search hands over to
-  the local CMA-ES polish after a few thousand evaluations instead of
-  most of \eqn{10^3 n}{1000 n}.
+  \code{preset = "thorough"} from about \eqn{10^3 n}{1000 n} on.
 
   The \emph{polish} is a bounded compass search from the best point: each
   coordinate in turn is tried a step up and a step down, the first better

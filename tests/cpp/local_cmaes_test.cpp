@@ -55,6 +55,54 @@ TEST(LocalCmaes, ReachesTheBottomOfARotatedIllConditionedValley) {
     EXPECT_LT(found.value().evaluations, 20000u);
 }
 
+// BBOB's discus, turned as the ellipsoid is: one axis 1e3 times shorter
+// than the others, so the best value stalls for a few hundred generations
+// while the covariance learns that axis.
+struct RotatedDiscus {
+    double offset = 76.27;
+    std::size_t calls = 0;
+    double operator()(const double* x, std::size_t n) {
+        ++calls;
+        std::vector<double> d(x, x + n);
+        const double c = std::sqrt(3.0) / 2.0, s = 0.5;
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            const double a = d[i], b = d[i + 1];
+            d[i] = c * a - s * b;
+            d[i + 1] = s * a + c * b;
+        }
+        double sum = 1e6 * d[0] * d[0];
+        for (std::size_t i = 1; i < n; ++i) sum += d[i] * d[i];
+        return offset + sum;
+    }
+};
+
+TEST(LocalCmaes, GoesOnThroughAStallWhileItLearnsAShortAxisAndStopsOnceSettled) {
+    const std::size_t n = 20;
+    const std::vector<double> lower(n, -5.0), upper(n, 5.0);
+    const std::vector<double> start(n, 1.0);
+    RotatedDiscus discus;
+    const double start_f = discus(start.data(), n);
+    discus.calls = 0;
+    const std::size_t budget = 2000 * (n + 1);
+    auto found = plexor::local_cmaes(ObjectiveFn(discus), lower, upper, start, start_f, budget,
+                                     plexor::local_cmaes_seed(7, 1));
+    ASSERT_TRUE(found.ok());
+    EXPECT_LT(found.value().best_f - discus.offset, 1e-8);
+    EXPECT_LT(found.value().evaluations, budget);
+
+    // Settled in a minimum, it stops soon after instead of waiting out the
+    // long window.
+    RotatedEllipsoid bowl{{0.5, -0.5, 1.0, 2.0}, 76.27, {}, 0};
+    const std::vector<double> near = {0.6, -0.4, 1.1, 2.1};
+    auto settled = plexor::local_cmaes(ObjectiveFn(bowl), std::vector<double>(4, -5.0),
+                                       std::vector<double>(4, 5.0), near, bowl(near.data(), 4),
+                                       1000000, plexor::local_cmaes_seed(7, 1));
+    ASSERT_TRUE(settled.ok());
+    EXPECT_LT(settled.value().best_f - bowl.offset, 1e-9);
+    // 2 224 evaluations; waiting out the long window takes 3 624.
+    EXPECT_LT(settled.value().evaluations, 3000u);
+}
+
 TEST(LocalCmaes, IsTheSameForASeedAndKeepsToItsBudget) {
     const std::vector<double> lower(3, -5.0), upper(3, 5.0);
     const std::vector<double> start = {2.0, -1.0, 1.5};

@@ -94,7 +94,7 @@ test_that("the new options and presets are checked, and a preset gives way to wh
   thorough <- plexor_control(preset = "thorough")
   expect_identical(thorough[c("complexes", "parameter_epsilon", "restarts", "restart_schedule",
                               "stagnation_scale", "polish", "polish_method")],
-                   list(complexes = 2L, parameter_epsilon = 1e-2, restarts = Inf,
+                   list(complexes = 3L, parameter_epsilon = 1e-2, restarts = Inf,
                         restart_schedule = "alternating",
                         stagnation_scale = "spread", polish = "both",
                         polish_method = "cmaes+compass"))

@@ -67,16 +67,23 @@ Result<PolishOutcome, MinimizeError> local_cmaes(ObjectiveFn objective,
     const double cc_path = std::sqrt(rounded(cc * (2.0 - cc)) * mueff);
     // Generations between eigen decompositions (Hansen's lazy update, which
     // is every generation below some 100 parameters for this population),
-    // and without improvement before the phase stops: the stagnation window
-    // of Hansen's CMA-ES, 100 + 100 n^1.5 / lambda. On an ill-conditioned
-    // basin (BBOB's discus at n = 20) the best value stalls for a few hundred
-    // generations while the covariance learns the short axis; a window of
-    // 10 + 30 n / lambda ended the phase there, far from the minimum. A
-    // phase that has converged still ends on its step size.
+    // and without a new best generation before the phase stops. A phase
+    // that has settled (its generation's values spread over at most
+    // kLocalCmaesSettled of the first generation's spread: a minimum found)
+    // stops after 10 + 30 n / lambda such generations; one still learning
+    // stops only after Hansen's stagnation window, 100 + 100 n^1.5 / lambda.
+    // On an ill-conditioned basin (BBOB's discus at n = 20) the best value
+    // stalls for a few hundred generations while the covariance learns the
+    // short axis, and the short window alone ended the phase there, far from
+    // the minimum; the long one alone spent a small budget's restarts on
+    // minima already found. Both tests compare values with values, so they
+    // do not depend on where zero is.
     const std::size_t eigen_every = std::max<std::size_t>(
         1, static_cast<std::size_t>(1.0 / ((c1 + cmu) * dn * 10.0)));
     const std::size_t patience =
         100 + static_cast<std::size_t>(std::ceil(rounded(100.0 * dn * std::sqrt(dn)) / lambda));
+    const std::size_t settle_patience =
+        10 + static_cast<std::size_t>(std::ceil(30.0 * dn / lambda));
 
     std::vector<double> width(n);
     std::vector<double> mean(n);
@@ -104,6 +111,7 @@ Result<PolishOutcome, MinimizeError> local_cmaes(ObjectiveFn objective,
     // value may stay ahead while the steps shrink towards its scale).
     double best_generation = std::numeric_limits<double>::infinity();
     std::size_t since_improvement = 0;
+    double first_spread = 0.0;
 
     for (std::size_t generation = 0;; ++generation) {
         if (generation % eigen_every == 0) {
@@ -203,10 +211,14 @@ Result<PolishOutcome, MinimizeError> local_cmaes(ObjectiveFn objective,
         }
         sigma *= std::exp((cs / damps) * (path_norm / chi_n - 1.0));
 
+        const double spread = values[order[lambda - 1]] - values[order[0]];
+        if (generation == 0) first_spread = spread;
         if (values[order[0]] < best_generation) {
             best_generation = values[order[0]];
             since_improvement = 0;
-        } else if (++since_improvement >= patience) {
+        } else if (++since_improvement >= patience ||
+                   (since_improvement >= settle_patience &&
+                    spread <= kLocalCmaesSettled * first_spread)) {
             return best;
         }
     }

@@ -9,7 +9,8 @@
 // It works on coordinates scaled to the bounds' widths, starts with steps of
 // kLocalCmaesStep of the width around the start point, and stops when the
 // budget is spent, the steps fall to kLocalCmaesTolerance of the width, or
-// the best value has not improved for a number of generations. Its draws
+// no generation has beaten the best one for a number of generations (fewer
+// once the values have settled). Its draws
 // come from a stream of the search's own generator, seeded from the search's
 // seed (local_cmaes_seed), so it makes the same evaluations for a seed on
 // every build; the eigen decomposition (symmetric_eigen.h) is made of plain
@@ -35,6 +36,9 @@ namespace plexor {
 inline constexpr double kLocalCmaesStep = 0.02;
 // The step, as a share of the width, at which the local phase stops.
 inline constexpr double kLocalCmaesTolerance = 1e-12;
+// A generation whose values spread over at most this share of the first
+// generation's spread has settled in a minimum.
+inline constexpr double kLocalCmaesSettled = 1e-9;
 
 // The seed of the local phase's stream for the search seed `seed` and the
 // `polish`-th local phase of the run (from 1): stream_seed(seed, 0, 2^31 +
