@@ -19,7 +19,7 @@ TaskResults BatchedTasks::run(const std::vector<ComplexTask>& tasks, const Confi
         [this](const std::vector<TaskEvaluation>& round, std::size_t n,
                std::vector<double>& values) { return fetch(round, n, values); },
         [this](const TaskEvaluation& evaluation, double) { return in_search_order(evaluation); },
-        workspaces_);
+        workspaces_, &taken_before_stop_);
     if (!ran || first == 0) return ran;
     for (ComplexTaskResult& result : ran.value()) replayed.push_back(std::move(result));
     return replayed;

@@ -34,6 +34,11 @@ public:
     TaskResults run(const std::vector<ComplexTask>& tasks, const Config& config,
                     const std::vector<double>& lower, const std::vector<double>& upper);
 
+    // After a run that stopped (fn failed): what the stack took before the
+    // stop, the whole tasks and the front task's evaluations
+    // (run_tasks_side_by_side), so that a worker can hand them back.
+    std::vector<ComplexTaskResult>& taken_before_stop() noexcept { return taken_before_stop_; }
+
     // Told each round's evaluations just before fn is called with them (a
     // worker numbers its warnings by round).
     void on_round(std::function<void(const std::vector<TaskEvaluation>&)> observer) {
@@ -55,6 +60,7 @@ private:
     std::vector<const double*> points_;
     std::vector<double> raw_;              // fn's values of a round
     std::vector<std::vector<double>> fn_values_;  // fn's values by complex, in each task's order
+    std::vector<ComplexTaskResult> taken_before_stop_;
 };
 
 }  // namespace plexor

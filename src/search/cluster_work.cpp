@@ -155,9 +155,10 @@ TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const 
             results.push_back(std::move(result));
             if (failed) return results;
         }
-        if (answers.size() < job_end(j) - begin) {
+        if (answers.size() < job_end(j) - begin || condition != R_NilValue) {
             // Only fn's failure on the worker ends a job before its tasks do
-            // (a failed task returned above).
+            // (a failed task returned above); the job's last task may then
+            // hold only the evaluations before the failing call.
             if (condition == R_NilValue) malformed();
             keep_failure(std::numeric_limits<double>::quiet_NaN(), condition, unusable);
             return StopRequest{};

@@ -72,10 +72,10 @@ void run_side_by_side(const std::vector<ComplexTask>& tasks, ObjectiveStack& sta
     TaskResults ran = side_by_side.run(tasks, config, search.lower, search.upper);
     run.evolved_side_by_side.emplace();
     run.unusable = Held(fetcher.unusable_value());
-    // fn failed: the job's evaluations are not the search's.
-    if (!ran) return;
     std::vector<ComplexTaskResult>& results = *run.evolved_side_by_side;
-    results = std::move(ran.value());
+    // fn failed: the evaluations before the failing call in the search's
+    // order go back with fn's condition, which ends the search after them.
+    results = ran ? std::move(ran.value()) : std::move(side_by_side.taken_before_stop());
     std::vector<std::size_t> offsets(results.size(), 0);
     std::size_t total = 0;
     for (std::size_t k = 0; k < results.size(); ++k) {

@@ -185,6 +185,49 @@ test_that("on a cluster a worker evolves its share of the complexes side by side
   expect_error(plexor(fails, c(a = -2, b = -2), c(2, 2), control = control), "model crashed")
 })
 
+test_that("fn's error in a side-by-side job on a worker keeps the evaluations before it, and the log resumes", {
+  cluster <- new_cluster(2)
+  on.exit(parallel::stopCluster(cluster), add = TRUE)
+  control <- function(...) {
+    plexor_control(seed = 17, parallel = TRUE, complexes = 5, max_evaluations = 1500, ...)
+  }
+  whole_log <- tempfile(fileext = ".csv")
+  whole <- plexor(point_rosenbrock, c(a = -2, b = -2), c(2, 2),
+                  control = control(keep_evaluations = TRUE, log = whole_log))
+  ends <- whole$history$evaluations
+  # The model crashes, this once, on the third point of the third loop's
+  # first complex: the third call of the job that evolves it.
+  crash <- as.numeric(whole$evaluations[ends[[3L]] + 3L, c("a", "b")])
+  crashing <- tempfile()
+  file.create(crashing)
+  model <- function(x) {
+    if (file.exists(crashing) && any(x[, 1] == crash[[1]] & x[, 2] == crash[[2]])) {
+      stop("model crashed")
+    }
+    100 * (x[, 2] - x[, 1]^2)^2 + (1 - x[, 1])^2
+  }
+  path <- tempfile(fileext = ".csv")
+  expect_error(plexor(model, c(a = -2, b = -2), c(2, 2),
+                      control = control(batch = TRUE, cluster = cluster, log = path)),
+               "model crashed")
+  rows <- utils::read.csv(path, comment.char = "#")
+  whole_rows <- utils::read.csv(whole_log, comment.char = "#")
+  # Kept: the loops before, and the evaluations of the crashing job that
+  # come before its crashing call in the search's order.
+  expect_identical(nrow(rows), ends[[3L]] + 2L)
+  expect_identical(rows[c("a", "b", "value")],
+                   whole_rows[seq_len(nrow(rows)), c("a", "b", "value")])
+  unlink(crashing)
+  resumed <- plexor(model, c(a = -2, b = -2), c(2, 2),
+                    control = control(batch = TRUE, cluster = cluster, log = path,
+                                      resume = TRUE))
+  expect_identical(resumed$par, whole$par)
+  expect_identical(resumed$value, whole$value)
+  expect_identical(resumed$counts, whole$counts)
+  expect_identical(utils::read.csv(path, comment.char = "#")[c("a", "b", "value")],
+                   whole_rows[c("a", "b", "value")])
+})
+
 test_that("a batch fn that keeps its matrices finds them as they were given", {
   kept <- list()
   copies <- list()

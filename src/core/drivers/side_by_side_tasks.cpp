@@ -26,7 +26,8 @@ std::vector<CceWorkspace>& TaskWorkspaces::prepare(std::size_t count, std::size_
 TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const Config& config,
                                    const std::vector<double>& lower,
                                    const std::vector<double>& upper, const RoundFetch& fetch,
-                                   const InSearchOrder& in_order, TaskWorkspaces& workspaces) {
+                                   const InSearchOrder& in_order, TaskWorkspaces& workspaces,
+                                   std::vector<ComplexTaskResult>* handed_back) {
     const std::size_t n = lower.size();
     const std::size_t count = tasks.size();
     // Each task steps with a workspace of its own, since their steps interleave.
@@ -77,7 +78,19 @@ TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const 
                 TaskEvaluation{tasks[k].complex, steps[k]->result().evaluations(), steps[k]->point()});
         }
         values.assign(round.size(), 0.0);
-        if (!fetch(round, n, values)) return StopRequest{};
+        if (!fetch(round, n, values)) {
+            if (handed_back) {
+                ComplexTaskResult& taken = steps[front]->result();
+                if (accepted > 0) {
+                    taken.evaluated_points.resize(accepted * n);
+                    taken.evaluated_values.resize(accepted);
+                    taken.points = tasks[front].points;
+                    results.push_back(std::move(taken));
+                }
+                *handed_back = std::move(results);
+            }
+            return StopRequest{};
+        }
         std::size_t i = 0;
         for (std::size_t k = front; k < end; ++k) {
             if (steps[k]->finished()) continue;

@@ -51,10 +51,14 @@ private:
 
 // Results in complex order, as run_tasks_in_process gives them for the same
 // values: up to the first failed task, whose later neighbours are not run
-// on past its failure.
+// on past its failure. When `fetch` stops the run, `handed_back` (if given)
+// receives what `in_order` took before the stop: the whole tasks, then the
+// task in front with the evaluations it took, its population the task's
+// own, as a task ended early has it.
 TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const Config& config,
                                    const std::vector<double>& lower,
                                    const std::vector<double>& upper, const RoundFetch& fetch,
-                                   const InSearchOrder& in_order, TaskWorkspaces& workspaces);
+                                   const InSearchOrder& in_order, TaskWorkspaces& workspaces,
+                                   std::vector<ComplexTaskResult>* handed_back = nullptr);
 
 }  // namespace plexor
