@@ -23,8 +23,10 @@ test_that("a calibration through files, with an ask and a job killed mid-way, gi
   points <- utils::read.csv(file.path(dir, "points.csv"))
   expect_identical(names(points), c("id", "smax", "beta", "k"))
   expect_identical(points$id, seq_len(35))
-  # A job array over its rows; one job is killed before it is done.
-  children <- jobs(1:6)
+  # A job array over its rows; one job, a slow model run, is killed before
+  # it is done.
+  children <- c(jobs(1:5),
+                list(in_child(sprintf("Sys.sleep(60); evaluate(%s, 6L)", deparse(dir)))))
   kill_child(children[[6]])
   for (child in children[1:5]) finish(child)
   # An ask killed at once, and one that runs: the five values are told.
