@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 namespace plexor {
@@ -44,7 +45,14 @@ bool BatchedTasks::fetch(const std::vector<TaskEvaluation>& round, std::size_t n
     raw_.resize(count);
     if (on_round_) on_round_(round);
     fetcher_.fetch(points_.data(), count, size, raw_.data());
-    if (stop_.requested) return false;
+    if (stop_.requested) {
+        // fn failed: the failure is the call's first point in the search's
+        // order, as the one-point search would report it. (A worker's stack
+        // keeps fn's own values for its answer, so it is not told this one.)
+        if (count > 0 && !settings_.collect_raw)
+            stack_.accept(round[0].x, n, std::numeric_limits<double>::quiet_NaN());
+        return false;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const TaskEvaluation& at = round[i];
         if (fn_values_.size() <= at.complex) fn_values_.resize(at.complex + 1);

@@ -183,6 +183,16 @@ test_that("on a cluster a worker evolves its share of the complexes side by side
                                        control = control)))
   fails <- function(x) if (nrow(x) < 3L) stop("model crashed") else batch_rosenbrock(x)
   expect_error(plexor(fails, c(a = -2, b = -2), c(2, 2), control = control), "model crashed")
+  # In this process the failure names the failing call's first point in the
+  # search's order, as the one-point search names its failing point.
+  control$cluster <- NULL
+  here <- tryCatch(plexor(fails, c(a = -2, b = -2), c(2, 2), control = control),
+                   plexor_error = function(e) e)
+  control$batch <- FALSE
+  control$keep_evaluations <- TRUE
+  points <- plexor(point_rosenbrock, c(a = -2, b = -2), c(2, 2), control = control)$evaluations
+  expect_gt(here$evaluation, 25L)
+  expect_identical(here$x, unlist(points[here$evaluation, c("a", "b")]))
 })
 
 test_that("fn's error in a side-by-side job on a worker keeps the evaluations before it, and the log resumes", {
