@@ -161,7 +161,15 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     which learns the directions and length scales of a narrow valley
     across the coordinates and reaches its bottom to \eqn{10^{-8}}{1e-8}
     where the compass steps shrink before they get there (BBOB's rotated
-    ellipsoid, bent cigar, sharp ridge). \code{"cmaes+compass"}: the
+    ellipsoid, bent cigar, sharp ridge). It stops when its steps have
+    shrunk to \eqn{10^{-12}}{1e-12} of the widths, after
+    \eqn{10 + 30 n / \lambda}{10 + 30 n / lambda} generations without a
+    new best once a generation's values spread over at most
+    \eqn{10^{-9}}{1e-9} of the first generation's (a minimum found), and
+    otherwise after \eqn{100 + 100 n^{1.5} / \lambda}{100 + 100 n^1.5 /
+    lambda} (Hansen's stagnation window, \eqn{\lambda}{lambda} its
+    population), so that it goes on while it learns an ill-conditioned
+    basin (BBOB's discus). \code{"cmaes+compass"}: the
     CMA-ES, then the compass steps on what is left of the polish's budget,
     which still leave a cell of a lattice of minima. The CMA-ES draws from a
     random stream of its own derived from \code{seed}, evaluates points
