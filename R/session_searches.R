@@ -154,8 +154,9 @@ searches_session_result <- function(session) {
     results <- lapply(seq_len(k), function(s) {
         named_search(s, k, plexor_session_result(session$searches[[s]]))
     })
+    # A logged session names its log as plexor() does.
     several_searches_result(results, session$seeds, session$control,
-                            session$call, NULL)
+                            session$call, if (!is.null(session$log)) list(path = session$log))
 }
 
 print.plexor_searches_session <- function(x, ...) {

@@ -17,7 +17,8 @@ drive_searches <- function(session, fn) {
   session
 }
 
-without <- function(result, fields = "call") {
+# A logged session's result names its log (searches_log) as plexor()'s does.
+without <- function(result, fields = c("call", "searches_log")) {
   result[fields] <- NULL
   result
 }
@@ -40,6 +41,7 @@ test_that("several searches told fn's values give plexor()'s result, and plexor(
     expect_identical(attr(first, "id"),
                      as.integer(outer(k * (0:24), seq_len(k), `+`)), label = name)
     result <- plexor_session_result(drive_searches(session, rosenbrock))
+    expect_identical(result$searches_log, normalizePath(log), label = name)
     expect_identical(without(result), without(fit), label = name)
     # The session's log is plexor()'s: a resume from it calls no fn.
     resumed <- plexor(function(x) stop("not called"), searches_lower, searches_upper,
