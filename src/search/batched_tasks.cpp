@@ -21,7 +21,15 @@ TaskResults BatchedTasks::run(const std::vector<ComplexTask>& tasks, const Confi
                std::vector<double>& values) { return fetch(round, n, values); },
         [this](const TaskEvaluation& evaluation, double) { return in_search_order(evaluation); },
         workspaces_, &taken_before_stop_);
-    if (!ran || first == 0) return ran;
+    if (!ran) {
+        // What the stack took before the stop begins with the replayed tasks.
+        if (first > 0) {
+            for (ComplexTaskResult& result : taken_before_stop_) replayed.push_back(std::move(result));
+            taken_before_stop_ = std::move(replayed);
+        }
+        return ran;
+    }
+    if (first == 0) return ran;
     for (ComplexTaskResult& result : ran.value()) replayed.push_back(std::move(result));
     return replayed;
 }

@@ -23,6 +23,19 @@ std::vector<CceWorkspace>& TaskWorkspaces::prepare(std::size_t count, std::size_
     return each_;
 }
 
+namespace {
+
+// A task cut short after its first `taken` evaluations: its population is
+// the task's own, as a task ended early has it.
+void keep_first(ComplexTaskResult& result, std::size_t taken, std::size_t n,
+                const ComplexTask& task) {
+    result.evaluated_points.resize(taken * n);
+    result.evaluated_values.resize(taken);
+    result.points = task.points;
+}
+
+}  // namespace
+
 TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const Config& config,
                                    const std::vector<double>& lower,
                                    const std::vector<double>& upper, const RoundFetch& fetch,
@@ -56,9 +69,7 @@ TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const 
                 if (!std::isfinite(kept) && std::isfinite(f)) {
                     // The search ended here: the task's later evaluations
                     // are not the search's.
-                    result.evaluated_points.resize(accepted * n);
-                    result.evaluated_values.resize(accepted);
-                    result.points = tasks[front].points;
+                    keep_first(result, accepted, n, tasks[front]);
                     results.push_back(std::move(result));
                     return results;
                 }
@@ -80,11 +91,9 @@ TaskResults run_tasks_side_by_side(const std::vector<ComplexTask>& tasks, const 
         values.assign(round.size(), 0.0);
         if (!fetch(round, n, values)) {
             if (handed_back) {
-                ComplexTaskResult& taken = steps[front]->result();
                 if (accepted > 0) {
-                    taken.evaluated_points.resize(accepted * n);
-                    taken.evaluated_values.resize(accepted);
-                    taken.points = tasks[front].points;
+                    ComplexTaskResult& taken = steps[front]->result();
+                    keep_first(taken, accepted, n, tasks[front]);
                     results.push_back(std::move(taken));
                 }
                 *handed_back = std::move(results);
