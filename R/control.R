@@ -26,6 +26,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
                            polish_method = c("compass", "cmaes", "cmaes+compass"),
                            parallel = FALSE, cluster = NULL, globals = NULL,
                            packages = NULL, batch = FALSE, searches = 1,
+                           share = c("equal", "halving"),
                            preset = c("none", "thorough", "frugal")) {
     reject_unknown_options(list(...))
     preset <- as_choice(preset, "preset", names(control_presets))
@@ -75,6 +76,7 @@ plexor_control <- function(..., max_evaluations = 10000, kstop = 5,
         packages = as_packages(packages),
         batch = as_flag(batch, "batch"),
         searches = as_count(searches, "searches", 1),
+        share = as_choice(share, "share", c("equal", "halving")),
         preset = preset
     )
     if (!isFALSE(control$resume) && is.null(control$log)) {

@@ -27,7 +27,7 @@ print.plexor <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
     cat("Best point:\n")
     print(x$par, digits = digits, ...)
     cat(sprintf("Seed:       %d\n", x$seed))
-    print_searches(x$searches, x$best_search, digits)
+    print_searches(x$searches, x$best_search, digits, x$control$share)
     invisible(x)
 }
 
@@ -71,7 +71,7 @@ summary.plexor <- function(object, ...) {
         settings = c(resolve_counts(object$control, n),
                      object$control[c("max_evaluations", "kstop", "pcento",
                                       "parameter_epsilon", "fnscale",
-                                      "nonfinite")]),
+                                      "nonfinite", "share")]),
         seed = object$seed,
         searches = object$searches,
         best_search = object$best_search
@@ -150,7 +150,7 @@ print.summary.plexor <- function(x, digits = max(3L, getOption("digits") - 3L),
                 else ""))
     cat(sprintf("Seed: %d\n", x$seed))
     if (!is.null(x$searches)) cat("\n")
-    print_searches(x$searches, x$best_search, digits)
+    print_searches(x$searches, x$best_search, digits, s$share)
     invisible(x)
 }
 
@@ -245,8 +245,16 @@ polish_stopped_text <- function(x) {
 }
 
 # Several searches: which one the result is, and every search's best.
-print_searches <- function(searches, best, digits) {
+print_searches <- function(searches, best, digits, share = "equal") {
     if (is.null(searches)) return(invisible())
+    if (identical(share, "halving")) {
+        dropped <- sum(searches$termination == "dropped")
+        cat(sprintf(paste0("Searches:   %d, each with its own seed, racing for the budget ",
+                           "by halving (%d stopped by the race); the result is search %d's\n"),
+                    nrow(searches), dropped, best))
+        print(searches, digits = digits, row.names = FALSE)
+        return(invisible())
+    }
     shares <- range(searches$share %||% NA_integer_)
     cat(sprintf(paste0("Searches:   %d, each with its own seed and %s ",
                        "evaluations of the budget; the result is search %d's\n"),

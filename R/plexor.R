@@ -336,6 +336,8 @@ termination_text <- function(termination, control) {
 convergence_code <- function(termination) {
     switch(termination,
         max_evaluations = 1L,
+        # Its share in a race of searches was spent.
+        dropped = 1L,
         interrupted = 2L,
         failed = 3L,
         0L)

@@ -40,8 +40,12 @@ search_budgets <- function(budget, searches) {
 
 # A budget too small to share, refused before any work.
 check_several_searches <- function(control) {
-    budgets <- search_budgets(control$max_evaluations, control$searches)
-    if (budgets[[length(budgets)]] < 1L) {
+    budgets <- if (identical(control$share, "halving")) {
+        race_schedule(control$max_evaluations, control$searches)$checkpoints
+    } else {
+        search_budgets(control$max_evaluations, control$searches)
+    }
+    if (min(budgets) < 1L) {
         stop(sprintf(paste0("a budget of %s cannot be shared by %d searches: ",
                             "give each search some evaluations"),
                      count_of(control$max_evaluations, "evaluation"),
@@ -72,10 +76,12 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
     seed <- as.integer(control$seed %||% logged_searches_seed(control) %||%
                            draw_seed())
     seeds <- search_seeds(seed, k)
-    budgets <- search_budgets(control$max_evaluations, k)
+    budgets <- searches_shares(control)
+    race <- searches_race(control)
     progress <- searches_progress(control)
     on.exit(progress$done(), add = TRUE)
-    if (is.null(control$cluster) && is.null(control$log) && !isTRUE(control$batch)) {
+    if (is.null(control$cluster) && is.null(control$log) && !isTRUE(control$batch) &&
+        !race$racing) {
         # Nothing to share, to log or to batch: each search is plexor()'s
         # own, one after another, the outcome of a session with the same
         # settings.
@@ -85,7 +91,8 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
             stop("plexor: the searches were interrupted before their first evaluation",
                  call. = FALSE)
         }
-        result <- several_searches_result(run$results, seeds, control, call, NULL)
+        result <- several_searches_result(run$results, seeds, control, call, NULL,
+                                          race$shares())
         return(end_searches(result, run$interrupted, fn, frame, bounds, control,
                             hessian, NULL))
     }
@@ -95,7 +102,9 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
     columns <- column_names(bounds$names, length(bounds$lower))
     # Loops of independent complexes in task order, whole tasks on a cluster
     # (R/searches_tasks.R).
-    task_order <- searches_in_task_order(control)
+    # A race stops searches at counts of their own, which whole tasks would
+    # run past: its searches send points, to the same outcome.
+    task_order <- searches_in_task_order(control) && !race$racing
     whole_tasks <- task_order && !is.null(control$cluster)
     if (task_order) lapply(sessions, ask_in_task_order, whole = whole_tasks)
     record <- NULL
@@ -112,12 +121,26 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
     # order, whatever the order in which they ended.
     results <- vector("list", k)
     ended <- function(s) {
-        if (!is.null(results[[s]]) || !plexor_session_finished(sessions[[s]])) return()
-        results[[s]] <<- tryCatch(named_search(s, k, plexor_session_result(sessions[[s]])),
-                                  plexor_error = function(e) e)
+        if (!is.null(results[[s]])) return()
+        if (race$dropped(s)) {
+            results[[s]] <<- dropped_search_result(sessions[[s]], s, k, race$limit(s))
+        } else if (plexor_session_finished(sessions[[s]])) {
+            results[[s]] <<- tryCatch(named_search(s, k, plexor_session_result(sessions[[s]])),
+                                      plexor_error = function(e) e)
+        } else {
+            return()
+        }
         if (!inherits(results[[s]], "plexor_error")) progress$ended(s, results[[s]])
     }
+    # The rounds of a race that the values so far end: the searches stopped
+    # end here, and those that go on are given back (to be asked again).
+    settle <- function() {
+        moved <- race$settle(sessions)
+        for (s in moved$dropped) ended(s)
+        moved$released
+    }
     for (s in seq_len(k)) ended(s)
+    settle()
     keep <- function(s, ids, points, values) {
         if (!is.null(record)) {
             append_searches_rows(record$path, s, ids, points, values)
@@ -127,16 +150,17 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
     interrupted <- stopped_by_interrupt(
         if (is.null(control$cluster)) {
             run_searches_here(sessions, evaluate, keep, ended, bounds$names,
-                              isTRUE(control$batch))
+                              isTRUE(control$batch), race, settle)
         } else if (whole_tasks) {
             run_searches_tasks_on_cluster(sessions, fn, frame, bounds, control, seed,
                                           keep, ended)
         } else {
             run_searches_on_cluster(sessions, fn, frame, bounds, control, seed,
-                                    keep, ended)
+                                    keep, ended, race, settle)
         })
     results <- searches_so_far(sessions, results, k)
-    result <- several_searches_result(results, seeds, control, call, record)
+    result <- several_searches_result(results, seeds, control, call, record,
+                                      race$shares())
     end_searches(result, interrupted, fn, frame, bounds, control, hessian, record)
 }
 
@@ -174,32 +198,43 @@ named_search <- function(s, k, expr) {
 # In this process: each search to its end, one after another; with a batch
 # fn, the points that every search waits for at once, in one call.
 run_searches_here <- function(sessions, evaluate, keep, ended, bounds_names,
-                              batch = FALSE) {
+                              batch, race, settle) {
     if (batch) {
-        return(run_searches_batched(sessions, evaluate, keep, ended, bounds_names))
+        return(run_searches_batched(sessions, evaluate, keep, ended, bounds_names,
+                                    race, settle))
     }
-    for (s in seq_along(sessions)) {
-        session <- sessions[[s]]
-        while (nrow(session$asked) > 0L) {
-            waiting <- !session$is_told
-            points <- session$asked[waiting, , drop = FALSE]
-            ids <- session$ask_ids[waiting]
-            for (i in seq_along(ids)) {
-                x <- points[i, ]
-                if (is.null(bounds_names)) x <- unname(x)
-                value <- tryCatch(evaluate(x), error = function(e) {
-                    stop(sprintf("fn failed at evaluation %d of search %d: %s",
-                                 ids[[i]], s, conditionMessage(e)), call. = FALSE)
-                })
-                value <- search_value(value, s, ids[[i]])
-                # A value is logged and told whole, whenever an interrupt comes.
-                suspendInterrupts({
-                    keep(s, ids[[i]], points[i, , drop = FALSE], value)
-                    tell_search(session, ids[[i]], value)
-                })
-            }
+    # Each search as far as it may go, one after another; in a race, again
+    # for the searches that a round's end lets go on.
+    going <- seq_along(sessions)
+    while (length(going) > 0L) {
+        for (s in going) {
+            run_search_here(s, sessions[[s]], evaluate, keep, bounds_names, race$limit(s))
+            ended(s)
         }
-        ended(s)
+        going <- settle()
+    }
+}
+
+run_search_here <- function(s, session, evaluate, keep, bounds_names, limit) {
+    repeat {
+        asked <- waiting_points(session, limit)
+        if (length(asked$ids) == 0L) break
+        points <- asked$points
+        ids <- asked$ids
+        for (i in seq_along(ids)) {
+            x <- points[i, ]
+            if (is.null(bounds_names)) x <- unname(x)
+            value <- tryCatch(evaluate(x), error = function(e) {
+                stop(sprintf("fn failed at evaluation %d of search %d: %s",
+                             ids[[i]], s, conditionMessage(e)), call. = FALSE)
+            })
+            value <- search_value(value, s, ids[[i]])
+            # A value is logged and told whole, whenever an interrupt comes.
+            suspendInterrupts({
+                keep(s, ids[[i]], points[i, , drop = FALSE], value)
+                tell_search(session, ids[[i]], value)
+            })
+        }
     }
 }
 
@@ -243,7 +278,7 @@ note_idle_workers <- function(workers, control) {
 
 # On a cluster: one queue of the jobs of every search.
 run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
-                                    keep, ended) {
+                                    keep, ended, race, settle) {
     progress <- search_progress(utils::modifyList(unclass(control),
                                                   list(trace = FALSE)))
     record <- prepare_record(utils::modifyList(control, list(log = NULL)),
@@ -264,10 +299,9 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
     # beyond it belong to its next ask.
     queued <- integer(length(sessions))
     ask_jobs <- function(s) {
-        session <- sessions[[s]]
-        waiting <- !session$is_told
-        points <- session$asked[waiting, , drop = FALSE]
-        ids <- session$ask_ids[waiting]
+        asked <- waiting_points(sessions[[s]], race$limit(s))
+        points <- asked$points
+        ids <- asked$ids
         fresh <- ids > queued[[s]]
         if (!any(fresh)) return(invisible())
         points <- points[fresh, , drop = FALSE]
@@ -309,6 +343,7 @@ run_searches_on_cluster <- function(sessions, fn, frame, bounds, control, seed,
                 ask_jobs(s)
                 ended(s)
             }
+            for (going in settle()) ask_jobs(going)
         }
         queue$send()
     }
@@ -351,7 +386,9 @@ searches_job_values <- function(value, job) {
 
 # The calibration's result: the best search's, with every search's best
 # value and point.
-several_searches_result <- function(results, seeds, control, call, record) {
+several_searches_result <- function(results, seeds, control, call, record,
+                                    shares = search_budgets(control$max_evaluations,
+                                                            length(results))) {
     # A search that an interrupt kept from starting has no value yet.
     started <- !vapply(results, is.null, TRUE)
     results[!started] <- list(list(value = NA_real_,
@@ -366,8 +403,7 @@ several_searches_result <- function(results, seeds, control, call, record) {
     par <- do.call(rbind, lapply(results, function(r) unname(r$par)))
     colnames(par) <- column_names(names(result$par), ncol(par))
     searches <- data.frame(search = seq_along(results), seed = seeds,
-                           share = search_budgets(control$max_evaluations,
-                                                  length(results)),
+                           share = as.integer(shares),
                            value = values,
                            evaluations = vapply(results, function(r) as.integer(r$counts), integer(1)),
                            termination = vapply(results, function(r) as.character(r$termination), character(1)),

@@ -4,16 +4,19 @@
 # columns, the model's scale), and gives one value per row. Each search is
 # told its own values in its own order, so the outcome is the one-point fn's.
 
-run_searches_batched <- function(sessions, evaluate, keep, ended, bounds_names) {
+run_searches_batched <- function(sessions, evaluate, keep, ended, bounds_names,
+                                 race, settle) {
     repeat {
-        open <- which(vapply(sessions, function(session) nrow(session$asked) > 0L, TRUE))
-        if (length(open) == 0L) break
-        asks <- lapply(open, function(s) {
-            session <- sessions[[s]]
-            waiting <- !session$is_told
-            list(search = s, ids = session$ask_ids[waiting],
-                 points = session$asked[waiting, , drop = FALSE])
+        asks <- lapply(seq_along(sessions), function(s) {
+            c(list(search = s), waiting_points(sessions[[s]], race$limit(s)))
         })
+        asks <- asks[vapply(asks, function(ask) length(ask$ids) > 0L, TRUE)]
+        if (length(asks) == 0L) {
+            # In a race, the searches that a round's end lets go on.
+            if (length(settle()) == 0L) break
+            next
+        }
+        open <- vapply(asks, `[[`, 1L, "search")
         x <- do.call(rbind, lapply(asks, `[[`, "points"))
         dimnames(x) <- list(NULL, bounds_names)
         values <- tryCatch(evaluate(x), error = function(e) {

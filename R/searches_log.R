@@ -15,7 +15,9 @@ searches_log_task_order_format <- "2"
 searches_log_settings <- function(bounds, control, seed) {
     c(log_settings(bounds, control, seed),
       searches = as.character(control$searches),
-      parallel = as.character(isTRUE(control$parallel)))
+      parallel = as.character(isTRUE(control$parallel)),
+      # Only when set, so that the logs of equal shares read as before.
+      share = if (identical(control$share, "halving")) "halving")
 }
 
 # A resume without a seed goes on with the log's.

@@ -23,7 +23,7 @@ open_searches_session <- function(bounds, control, log, call) {
         logged_searches_seed(list(log = log, resume = TRUE)) %||% draw_seed()
     seed <- as.integer(seed)
     seeds <- search_seeds(seed, k)
-    budgets <- search_budgets(control$max_evaluations, k)
+    budgets <- searches_shares(control)
     lower <- stats::setNames(bounds$lower, bounds$names)
     searches <- lapply(seq_len(k), function(s) {
         plexor_session(lower, bounds$upper, x0 = if (s == 1L) bounds$x0,
@@ -31,6 +31,7 @@ open_searches_session <- function(bounds, control, log, call) {
     })
     session <- new.env(parent = emptyenv())
     session$searches <- searches
+    session$race <- searches_race(control)
     session$seeds <- seeds
     session$bounds <- bounds
     session$control <- control
@@ -44,6 +45,7 @@ open_searches_session <- function(bounds, control, log, call) {
                                     session$columns)
         replay_searches_log(searches, record$rows)
     }
+    session$race$settle(searches)
     session
 }
 
@@ -63,11 +65,9 @@ searches_session_lost <- function(session) {
 ask_searches <- function(session) {
     k <- length(session$searches)
     parts <- lapply(seq_len(k), function(s) {
-        search <- session$searches[[s]]
-        waiting <- !search$is_told
-        list(points = search$asked[waiting, , drop = FALSE],
-             id = searches_id(search$ask_ids[waiting], s, k),
-             search = rep(s, sum(waiting)))
+        asked <- waiting_points(session$searches[[s]], session$race$limit(s))
+        list(points = asked$points, id = searches_id(asked$ids, s, k),
+             search = rep(s, length(asked$ids)))
     })
     points <- do.call(rbind, lapply(parts, `[[`, "points"))
     ids <- unlist(lapply(parts, `[[`, "id"))
@@ -109,6 +109,7 @@ tell_searches <- function(session, values, id) {
         mine <- s == one
         tell_search(session$searches[[one]], local[mine], values[mine])
     }
+    session$race$settle(session$searches)
     invisible(session)
 }
 
@@ -133,8 +134,11 @@ describe_searches_ids <- function(ids) {
     paste(c(utils::head(ids, 4L), "...", utils::tail(ids, 2L)), collapse = ", ")
 }
 
+# Every search has ended, by itself or stopped by the race.
 searches_finished <- function(session) {
-    all(vapply(session$searches, function(search) nrow(search$asked) == 0L, TRUE))
+    all(vapply(seq_along(session$searches), function(s) {
+        nrow(session$searches[[s]]$asked) == 0L || session$race$dropped(s)
+    }, TRUE))
 }
 
 # plexor()'s result for the same settings: each search's result from the
@@ -151,12 +155,17 @@ searches_session_result <- function(session) {
                      count_of(waiting, "point is", "points are"),
                      count_of(told, "value")), call. = FALSE)
     }
+    race <- session$race
     results <- lapply(seq_len(k), function(s) {
+        if (race$dropped(s)) {
+            return(dropped_search_result(session$searches[[s]], s, k, race$limit(s)))
+        }
         named_search(s, k, plexor_session_result(session$searches[[s]]))
     })
     # A logged session names its log as plexor() does.
     several_searches_result(results, session$seeds, session$control,
-                            session$call, if (!is.null(session$log)) list(path = session$log))
+                            session$call, if (!is.null(session$log)) list(path = session$log),
+                            race$shares())
 }
 
 print.plexor_searches_session <- function(x, ...) {

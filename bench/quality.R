@@ -318,6 +318,10 @@ has_searches <- function() {
     "searches" %in% names(formals(plexor::plexor_control))
 }
 
+has_race <- function() {
+    "share" %in% names(formals(plexor::plexor_control))
+}
+
 solvers <- function() {
     all <- list(
         "plexor defaults" = list(run = plexor_defaults, package = "plexor"),
@@ -386,6 +390,26 @@ solvers <- function() {
         "plexor 4 parallel searches of 5 complexes, restarts, polish" = list(
             package = "plexor", needs = has_searches,
             run = plexor_strategy(searches = 4, polish = TRUE, parallel = TRUE)),
+        # Searches that race for the budget by successive halving.
+        "plexor 2 racing searches, restarts" = list(
+            package = "plexor", needs = has_race,
+            run = plexor_strategy(searches = 2, share = "halving")),
+        "plexor 4 racing searches, restarts" = list(
+            package = "plexor", needs = has_race,
+            run = plexor_strategy(searches = 4, share = "halving")),
+        "plexor 2 racing searches, restarts, polish" = list(
+            package = "plexor", needs = has_race,
+            run = plexor_strategy(searches = 2, share = "halving", polish = TRUE)),
+        "plexor 4 racing searches, restarts, polish" = list(
+            package = "plexor", needs = has_race,
+            run = plexor_strategy(searches = 4, share = "halving", polish = TRUE)),
+        "plexor 8 racing searches, restarts, polish" = list(
+            package = "plexor", needs = has_race,
+            run = plexor_strategy(searches = 8, share = "halving", polish = TRUE)),
+        "plexor 4 racing parallel searches of 5 complexes, restarts, polish" = list(
+            package = "plexor", needs = has_race,
+            run = plexor_strategy(searches = 4, share = "halving", polish = TRUE,
+                                  parallel = TRUE)),
         "CMA-ES IPOP" = list(run = cmaes_ipop, package = c("cmaesr", "smoof", "ParamHelpers")),
         "BOBYQA restarts" = list(run = bobyqa_restarts, package = "minqa"),
         "L-BFGS-B restarts" = list(run = lbfgsb_restarts, package = "stats"),

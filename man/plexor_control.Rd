@@ -21,6 +21,7 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
                polish_method = c("compass", "cmaes", "cmaes+compass"),
                parallel = FALSE, cluster = NULL, globals = NULL,
                packages = NULL, batch = FALSE, searches = 1,
+               share = c("equal", "halving"),
                preset = c("none", "thorough", "frugal"))
 
 \method{print}{plexor_control}(x, ...)
@@ -218,6 +219,12 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
     polishes on its own, and the result is the best search's, with every
     search's best value and point in \code{result$searches} (see Several
     searches below).}
+  \item{share}{how several searches share \code{max_evaluations}:
+    \code{"equal"}, the default, a fixed share each; \code{"halving"}, a
+    race by successive halving, in which the better half of the searches go
+    on at the end of each round and the others stop, leaving the budget to
+    the better ones (see Several searches that race below). Has no effect
+    with one search.}
   \item{preset}{a named set of settings, which stand in for the options
     not given: \code{"none"}, the default, none; \code{"thorough"}, for
     budgets from about \eqn{10^3 n}{1000 n} evaluations:
@@ -293,8 +300,37 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   was. On the same budget with restarts and the polish, one search and two
   searches each solved all of \code{bench/quality.R}'s 14 problems in every
   run (20 seeds), while four searches with their quarter shares missed
-  Rosenbrock's function in 10 dimensions in 5 of 20 runs. Several searches
-  show at once whether a calibration is robust to its seed.
+  Rosenbrock's function in 10 dimensions in 5 of 20 runs: a fixed share is
+  too small where one search needs most of the budget. Racing searches
+  (\code{share = "halving"}) with restarts and the polish solved all 14 in
+  every run with 2, 4 and 8 searches. Several searches show at once
+  whether a calibration is robust to its seed.
+
+  \emph{Several searches that race.} With \code{share = "halving"} the k
+  searches race for the budget B by successive halving. The race has R
+  rounds: k searches in the first, and in each next one the better half
+  (rounded up) of the previous one's, down to one. Each round spends
+  \eqn{B/R} evaluations (the first \code{B \%\% R} rounds one more), in
+  equal parts among its searches, so a search still racing in round j may
+  take \eqn{c_j} evaluations, the sum of its parts up to round j (4
+  searches and \code{max_evaluations = 2400}: 200, 600 and 1 400). Every
+  search is \code{plexor()} run alone with its seed and the budget of the
+  last round, \eqn{c_R}, stopped where the race stops it. A round ends once
+  each of its searches has taken its first \eqn{c_j} values or ended by
+  itself; those that ended leave the race, and of the others the ones with
+  the best value among their first \eqn{c_j} go on (the lower search of
+  equal ones), the rest stop there with termination \code{"dropped"}.
+  The decisions read only the values, so the result is as reproducible as
+  with equal shares: the same in this process, with a batch \code{fn}, on
+  any cluster, through \code{plexor_session()} and after a resume from any
+  point of the log. \code{result$searches$share} holds what each search
+  could take; the total is at most \code{max_evaluations}. The searches of
+  a round that have taken their part wait for the others of the round, so
+  the workers idle at the end of each round, and fewer searches are left to
+  fill them in the later rounds: a race is for a budget that one search
+  could use whole, on a few workers; equal shares fill many. On a cluster
+  a racing parallel search sends each point as a job rather than whole
+  complexes (a task would run past a search's part), to the same result.
 
   \emph{Non-finite values.} With \code{nonfinite = "worst"}, the search
   gives such a value the largest finite double (about \eqn{1.8 \times
