@@ -13,7 +13,8 @@
 #
 # e.g. nice Rscript bench/searches.R 8,16,32 20000 6,20 fixed,lognormal; the
 # last argument gives other settings to try (20x5: 20 searches of 5
-# complexes), each at every daemon count.
+# complexes; 4x5h: 4 searches of 5 complexes that race for the budget,
+# share = "halving"), each at every daemon count.
 # `roundtrip` compares the round trip per job of a free model (sum of
 # squares, budget 20 000, n = 6) with mirai's own floor: the same number of
 # empty mirai tasks sent as daemons free up, with no plexor.
@@ -93,6 +94,7 @@ calibrate <- function(model, n, budget, chosen) {
         control = plexor_control(seed = 7, max_evaluations = budget,
                                  complexes = chosen$complexes,
                                  searches = chosen$searches,
+                                 share = chosen$share %||% "equal",
                                  parallel = TRUE, cluster = "mirai")))[["elapsed"]]
     list(result = result, wall = wall, cpu = cpu_seconds() - cpu)
 }
@@ -148,7 +150,8 @@ models <- if (length(args) >= 4L) {
 tried <- if (length(args) >= 5L) {
     lapply(strsplit(strsplit(args[[5L]], ",", fixed = TRUE)[[1L]], "x", fixed = TRUE),
            function(pair) list(searches = as.integer(pair[[1L]]),
-                               complexes = as.integer(pair[[2L]])))
+                               complexes = as.integer(sub("h$", "", pair[[2L]])),
+                               share = if (endsWith(pair[[2L]], "h")) "halving" else "equal"))
 }
 
 rows <- list()
@@ -164,6 +167,7 @@ for (daemons in daemon_counts) {
                 rows[[length(rows) + 1L]] <- data.frame(
                     daemons = daemons, budget = budget, n = n, model = model,
                     searches = chosen$searches, complexes = chosen$complexes,
+                    share = chosen$share %||% "equal",
                     evaluations = evaluations, jobs = jobs,
                     wall_s = round(run$wall, 1),
                     efficiency = round(evaluations * mean_seconds[[model]] /
