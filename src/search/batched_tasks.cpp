@@ -56,7 +56,9 @@ bool BatchedTasks::fetch(const std::vector<TaskEvaluation>& round, std::size_t n
     if (stop_.requested) {
         // fn failed: the failure is the call's first point in the search's
         // order, as the one-point search would report it. (A worker's stack
-        // keeps fn's own values for its answer, so it is not told this one.)
+        // keeps fn's own values for its answer, so it is not told this one:
+        // the point goes back with fn's condition.)
+        if (count > 0) failed_point_.assign(points_[0], points_[0] + size);
         if (count > 0 && !settings_.collect_raw)
             stack_.accept(round[0].x, n, std::numeric_limits<double>::quiet_NaN());
         return false;

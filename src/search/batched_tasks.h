@@ -39,6 +39,10 @@ public:
     // (run_tasks_side_by_side), so that a worker can hand them back.
     std::vector<ComplexTaskResult>& taken_before_stop() noexcept { return taken_before_stop_; }
 
+    // After fn failed: the failing call's first point in the search's order,
+    // on the model's scale, which the error names.
+    const std::vector<double>& failed_point() const noexcept { return failed_point_; }
+
     // Told each round's evaluations just before fn is called with them (a
     // worker numbers its warnings by round).
     void on_round(std::function<void(const std::vector<TaskEvaluation>&)> observer) {
@@ -61,6 +65,7 @@ private:
     std::vector<double> raw_;              // fn's values of a round
     std::vector<std::vector<double>> fn_values_;  // fn's values by complex, in each task's order
     std::vector<ComplexTaskResult> taken_before_stop_;
+    std::vector<double> failed_point_;
 };
 
 }  // namespace plexor

@@ -161,6 +161,9 @@ TaskResults ClusterWork::run_tasks(const std::vector<ComplexTask>& tasks, const 
             // hold only the evaluations before the failing call.
             if (condition == R_NilValue) malformed();
             keep_failure(std::numeric_limits<double>::quiet_NaN(), condition, unusable);
+            SEXP failed_at = Rf_getAttrib(wire->get(), Rf_install("failed_at"));
+            if (TYPEOF(failed_at) == REALSXP)
+                failure_.failed_x.assign(REAL(failed_at), REAL(failed_at) + Rf_xlength(failed_at));
             return StopRequest{};
         }
     }

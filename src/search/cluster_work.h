@@ -36,6 +36,9 @@ struct ClusterFailure {
     bool from_worker = false;         // the failing evaluation was made on a worker
     Held condition;                   // the condition that left fn there
     Held unusable;                    // list(what fn returned there), if unusable
+    // The failing call's first point (model scale), when a worker's job of
+    // complexes side by side ended at it, for the master has not made it.
+    std::vector<double> failed_x;
 };
 
 class ClusterWork {

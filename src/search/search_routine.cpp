@@ -175,6 +175,8 @@ Held encode_search(SearchRun& run, SEXP caught) {
     SEXP condition = from_worker ? run.cluster.condition.get() : caught;
     SEXP unusable = from_worker ? run.cluster.unusable.get() : run.unusable.get();
     SearchEnding& ending = run.ending;
+    if (from_worker && ending.failed_x.empty() && run.cluster.failed_x.size() == n)
+        ending.failed_x = run.cluster.failed_x;
     ending.end = classify_end(run, condition);
     ending.restarts = run.restarts;
     const bool keep = run.arguments.record.keep_evaluations;

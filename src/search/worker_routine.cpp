@@ -53,6 +53,7 @@ struct WorkerRun {
     // of a side-by-side job begins with: its warnings go with it.
     std::vector<int> round_evaluation;
     std::vector<double> values;                // fn's own values, in order
+    std::vector<double> failed_point;          // the failing call's first point, model scale
     Held unusable;
     bool malformed = false;
 };
@@ -76,6 +77,7 @@ void run_side_by_side(const std::vector<ComplexTask>& tasks, ObjectiveStack& sta
     // fn failed: the evaluations before the failing call in the search's
     // order go back with fn's condition, which ends the search after them.
     results = ran ? std::move(ran.value()) : std::move(side_by_side.taken_before_stop());
+    if (!ran) run.failed_point = side_by_side.failed_point();
     std::vector<std::size_t> offsets(results.size(), 0);
     std::size_t total = 0;
     for (std::size_t k = 0; k < results.size(); ++k) {
@@ -164,6 +166,8 @@ Held side_by_side_answer(const WorkerRun& run, SEXP condition) {
     Held rounds = new_vector(INTSXP, run.round_evaluation.size());
     std::copy(run.round_evaluation.begin(), run.round_evaluation.end(), INTEGER(rounds.get()));
     Rf_setAttrib(answer.get(), Rf_install("evaluation_of_round"), rounds.get());
+    if (condition != R_NilValue && !run.failed_point.empty())
+        Rf_setAttrib(answer.get(), Rf_install("failed_at"), new_doubles(run.failed_point).get());
     return answer;
 }
 

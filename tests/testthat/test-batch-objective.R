@@ -217,9 +217,14 @@ test_that("fn's error in a side-by-side job on a worker keeps the evaluations be
     100 * (x[, 2] - x[, 1]^2)^2 + (1 - x[, 1])^2
   }
   path <- tempfile(fileext = ".csv")
-  expect_error(plexor(model, c(a = -2, b = -2), c(2, 2),
-                      control = control(batch = TRUE, cluster = cluster, log = path)),
-               "model crashed")
+  failure <- tryCatch(plexor(model, c(a = -2, b = -2), c(2, 2),
+                             control = control(batch = TRUE, cluster = cluster, log = path)),
+                      plexor_error = function(e) e)
+  expect_match(conditionMessage(failure), "model crashed", fixed = TRUE)
+  # The error names the crashing call's first point in the search's order,
+  # which the worker made: the crashing point, of the first complex.
+  expect_identical(failure$evaluation, ends[[3L]] + 3L)
+  expect_identical(unname(failure$x), crash)
   rows <- utils::read.csv(path, comment.char = "#")
   whole_rows <- utils::read.csv(whole_log, comment.char = "#")
   # Kept: the loops before, and the evaluations of the crashing job that
