@@ -100,6 +100,14 @@ search_result <- function(raw, bounds, control, seed, call, prepared) {
                               evaluations = as.integer(polished[[2L]]),
                               value_before = polished[[3L]] * control$fnscale,
                               value_after = polished[[4L]] * control$fnscale)
+        ends <- attr(raw$result, "polish_ends")
+        if (!is.null(ends)) {
+            # Where each polish ended in the run, and the best value by then.
+            count <- length(ends) %/% 2L
+            result$polish$ends <- data.frame(
+                evaluations = as.integer(ends[seq_len(count)]),
+                value = ends[count + seq_len(count)] * control$fnscale)
+        }
         if (!identical(raw$ending, "completed")) {
             # Stopped inside a polish: from the searches' loops and the best point.
             result$polish$value_before <- searched_best_value(result$history, control)

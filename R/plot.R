@@ -67,23 +67,35 @@ select_parameters <- function(columns, parameters, par) {
 # nonfinite = "worst") is marked on the top edge instead of stretching the
 # axis to infinity, and the search and each of its restarts is drawn as its
 # own segment, with a dotted line where a restart begins. The history holds the
-# runs' loops only: a polished best value is marked where the run ended.
+# runs' loops only: each polish's best value is marked where that polish
+# ended (after its search, or at the run's end).
 # The key lies in room kept free above the worst values (below them in a
 # maximisation), where no line runs under it.
+polish_label <- function(polishes) {
+    if (polishes > 1L) "after each polish" else "after the polish"
+}
+
 plot_values <- function(x, log, ...) {
     history <- x$history
     polished <- x$polish$value_after
-    values <- c(history$best_f, history$worst_f, polished)
+    # Where each polish ended; a result from before they were recorded, or
+    # one stopped inside a polish, has the run's end only.
+    polish_ends <- x$polish$ends
+    if (!is.null(polished) && is.null(polish_ends)) {
+        polish_ends <- data.frame(evaluations = x$counts, value = polished)
+    }
+    values <- c(history$best_f, history$worst_f, polish_ends$value)
     finite <- values[is.finite(values)]
     use_log <- use_log_scale(finite, log)
     maximising <- x$control$fnscale < 0
     unbounded <- !is.finite(history$worst_f)
     legend <- c("best", "worst", if (any(unbounded)) "worst not finite",
-                if (!is.null(polished)) "after the polish")
+                if (!is.null(polished)) polish_label(nrow(polish_ends)))
     # Each entry's look, by its label: colour, line type, width, symbol.
     looks <- list(best = list("black", 1, 2, 19), worst = list("grey55", 2, 1, 1),
                   "worst not finite" = list("grey40", NA, 1, if (maximising) 6 else 2),
-                  "after the polish" = list("red", NA, 1, 17))[legend]
+                  "after the polish" = list("red", NA, 1, 17),
+                  "after each polish" = list("red", NA, 1, 17))[legend]
     look <- function(i) unlist(lapply(looks, `[[`, i))
     key <- function(x, y = NULL, ...) {
         graphics::legend(x, y, legend = legend, col = look(1L), lty = look(2L),
@@ -124,7 +136,8 @@ plot_values <- function(x, log, ...) {
                          col = "grey40", xpd = TRUE)
     }
     if (!is.null(polished)) {
-        graphics::points(x$counts, polished, pch = 17, col = "red", cex = 1.2)
+        graphics::points(polish_ends$evaluations, polish_ends$value, pch = 17, col = "red",
+                         cex = 1.2)
     }
     if (nrow(history) == 1L) {
         graphics::mtext(initial_only_note(x), side = 3, line = 0.2, cex = 0.7)

@@ -193,7 +193,10 @@ plexor(fn, lower, upper, ..., x0 = NULL, fixed = NULL, transform = NULL,
   \item{polish}{with \code{plexor_control(polish = ...)}, a list:
     \code{polishes} made, their \code{evaluations} (part of \code{counts}),
     \code{value_before}, the best value the searches found, and
-    \code{value_after}, the run's best value.}
+    \code{value_after}, the run's best value, and \code{ends}, a data frame
+    of one row per polish in the run's order: the run's \code{evaluations}
+    when it ended and the best \code{value} of the point it polished (absent
+    when the run stopped inside a polish). \code{plot()} marks each.}
   \item{searches, best_search}{with \code{plexor_control(searches = k)},
     \eqn{k > 1}: a data frame with one row per search (\code{search},
     \code{seed}, its \code{share} of the budget, its best \code{value}, its \code{evaluations}, its

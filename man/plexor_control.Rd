@@ -523,8 +523,9 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   \code{polish_evaluations} of what remains before the next search. The
   result's \code{polish} reports the polishes made, their evaluations, the
   best value the searches found (\code{value_before}) and the run's best
-  value (\code{value_after}); \code{counts} include the polishes, the
-  history holds the searches' loops only. The polish is off by default,
+  value (\code{value_after}), and where each polish ended with its value
+  (\code{ends}), which \code{plot()} marks; \code{counts} include the
+  polishes, the history holds the searches' loops only. The polish is off by default,
   though it solves more (see the table below): a converged polish stops, so
   a run with \code{restarts = Inf} would no longer spend its budget
   exactly, and every run with restarts, and the resumption of its log,

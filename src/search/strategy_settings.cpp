@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/drivers/restart_search.h"
 #include "plumbing/decode.h"
@@ -100,6 +101,16 @@ void attach_polish_report(SEXP result, const PolishReport& report) {
                                report.value_after});
     run_unwind_protected([&] {
         return Rf_setAttrib(result, Rf_install("polish"), values.get());
+    });
+    if (report.ends.empty()) return;
+    // Each polish's end: the run's evaluations by then, then its best value.
+    std::vector<double> ends;
+    ends.reserve(2 * report.ends.size());
+    for (const PolishEnd& end : report.ends) ends.push_back(static_cast<double>(end.evaluations));
+    for (const PolishEnd& end : report.ends) ends.push_back(end.best_f);
+    Held held = new_doubles(ends);
+    run_unwind_protected([&] {
+        return Rf_setAttrib(result, Rf_install("polish_ends"), held.get());
     });
 }
 

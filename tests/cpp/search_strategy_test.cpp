@@ -125,6 +125,22 @@ TEST(SearchStrategy, PolishSpendsItsShareAndReportsTheBestPointEvaluated) {
                       bits(*std::min_element(objective.values.begin(), objective.values.end())));
             EXPECT_EQ(bits(report.value_after), bits(outcome.best_f));
             EXPECT_LE(report.value_after, report.value_before);
+            // Each polish ends where the run had made its evaluations, with
+            // a value the run had evaluated by then.
+            ASSERT_EQ(report.ends.size(), report.polishes);
+            std::size_t previous = 0;
+            for (const plexor::PolishEnd& end : report.ends) {
+                EXPECT_GT(end.evaluations, previous);
+                ASSERT_LE(end.evaluations, objective.values.size());
+                previous = end.evaluations;
+                const auto made = objective.values.begin() + static_cast<std::ptrdiff_t>(end.evaluations);
+                EXPECT_NE(std::find_if(objective.values.begin(), made,
+                                       [&](double f) { return bits(f) == bits(end.best_f); }),
+                          made);
+            }
+            if (when != PolishWhen::each) {
+                EXPECT_EQ(report.ends.back().evaluations, outcome.evaluations);
+            }
             for (const std::vector<double>& x : objective.points) {
                 for (std::size_t k = 0; k < x.size(); ++k) {
                     EXPECT_GE(x[k], lower[k]);

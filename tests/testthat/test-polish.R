@@ -27,6 +27,16 @@ test_that("the polish refines the best point within the bounds and the budget", 
     expect_lte(fit$polish$value_after, fit$polish$value_before)
     expect_identical(fit$value, min(fit$evaluations$value))
     expect_identical(fit$polish$value_after, fit$value)
+    # Each polish is placed in the run where it ended, with the best value
+    # of the point it polished: one the run had by then.
+    ends <- fit$polish$ends
+    expect_identical(nrow(ends), fit$polish$polishes)
+    expect_true(all(diff(ends$evaluations) > 0L))
+    expect_lte(ends$evaluations[[nrow(ends)]], fit$counts)
+    for (i in seq_len(nrow(ends))) {
+      expect_true(ends$value[[i]] %in% fit$evaluations$value[seq_len(ends$evaluations[[i]])])
+    }
+    if (when != "each") expect_identical(ends$evaluations[[nrow(ends)]], fit$counts)
   }
   expect_lt(fit$value, 1e-6)
   expect_output(print(fit), "Polish:     .* -> .* in [0-9]+ evaluations")

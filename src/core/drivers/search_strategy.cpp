@@ -46,7 +46,7 @@ Result<bool, MinimizeError> polish_outcome(ObjectiveFn objective, const std::vec
                                            const std::vector<double>& upper,
                                            MinimizeOutcome& outcome, std::size_t budget,
                                            PolishReport& report, PolishMethod method,
-                                           std::int32_t seed) {
+                                           std::int32_t seed, std::size_t evaluations_before) {
     // Counted, so that a run stopped inside the polish can say what it did.
     std::size_t calls = 0;
     auto counted = [&](const double* x, std::size_t n) {
@@ -72,6 +72,7 @@ Result<bool, MinimizeError> polish_outcome(ObjectiveFn objective, const std::vec
         outcome.best_f = found.best_f;
         outcome.best_x = std::move(found.best_x);
     }
+    report.ends.push_back({evaluations_before + outcome.evaluations, outcome.best_f});
     return true;
 }
 
@@ -113,6 +114,9 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
             static_cast<std::int32_t>(std::min(polish_reserve(strategy, lower.size()), total / 2));
     }
 
+    // The searches run one after another: the evaluations of those before
+    // place each one's polish in the run.
+    std::size_t searched_before = 0;
     const SearchDriver polish_after = [&](ObjectiveFn fn, const std::vector<double>& lo,
                                           const std::vector<double>& up,
                                           const SearchOptions& search_options)
@@ -121,11 +125,13 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
         if (!ended) return ended;
         MinimizeOutcome& outcome = ended.value();
         const auto allowed = static_cast<std::size_t>(search_options.max_evaluations);
-        if (outcome.evaluations >= allowed) return ended;
-        Result<bool, MinimizeError> polished = polish_outcome(
-            fn, lo, up, outcome, std::min(budget, allowed - outcome.evaluations), report,
-            strategy.polish_method, options.seed);
-        if (!polished) return std::move(polished).error();
+        if (outcome.evaluations < allowed) {
+            Result<bool, MinimizeError> polished = polish_outcome(
+                fn, lo, up, outcome, std::min(budget, allowed - outcome.evaluations), report,
+                strategy.polish_method, options.seed, searched_before);
+            if (!polished) return std::move(polished).error();
+        }
+        searched_before += outcome.evaluations;
         return ended;
     };
     const SearchDriver& each_search = polish_each ? polish_after : run_search;
@@ -150,7 +156,7 @@ Result<StrategyOutcome, MinimizeError> run_strategy(ObjectiveFn objective,
     if (polish_end && outcome.evaluations < allowed) {
         Result<bool, MinimizeError> polished = polish_outcome(
             objective, lower, upper, outcome, allowed - outcome.evaluations, report,
-            strategy.polish_method, options.seed);
+            strategy.polish_method, options.seed, 0);
         if (!polished) return std::move(polished).error();
     }
     report.value_after = outcome.best_f;

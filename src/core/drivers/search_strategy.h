@@ -70,11 +70,19 @@ std::size_t polish_budget(const SearchStrategy& strategy, std::size_t n) noexcep
 // leave a large share unspent.
 std::size_t polish_reserve(const SearchStrategy& strategy, std::size_t n) noexcept;
 
+// Where one polish ended: the run's evaluations by then, and the best value
+// of the point it polished, after it.
+struct PolishEnd {
+    std::size_t evaluations = 0;
+    double best_f = 0.0;
+};
+
 struct PolishReport {
     std::size_t polishes = 0;
     std::size_t evaluations = 0;  // of all the polishes
     double value_before = 0.0;    // the best value that the searches found
     double value_after = 0.0;     // the run's best value, polished
+    std::vector<PolishEnd> ends;  // each polish, in the run's order
 };
 
 struct StrategyOutcome {
