@@ -390,6 +390,18 @@ solvers <- function() {
         "plexor 4 parallel searches of 5 complexes, restarts, polish" = list(
             package = "plexor", needs = has_searches,
             run = plexor_strategy(searches = 4, polish = TRUE, parallel = TRUE)),
+        # One search on the budget that the winner of a race of 2 or 4
+        # searches runs with, for what a share of the budget costs.
+        "plexor restarts on 3/4 of the budget" = list(
+            package = "plexor", run = function(fn, p, seed) {
+                plexor::plexor(fn, p$lower, p$upper, control = plexor::plexor_control(
+                    max_evaluations = floor(0.75 * p$budget), seed = seed, restarts = Inf))
+            }),
+        "plexor restarts on 7/12 of the budget" = list(
+            package = "plexor", run = function(fn, p, seed) {
+                plexor::plexor(fn, p$lower, p$upper, control = plexor::plexor_control(
+                    max_evaluations = floor(7 * p$budget / 12), seed = seed, restarts = Inf))
+            }),
         # Searches that race for the budget by successive halving.
         "plexor 2 racing searches, restarts" = list(
             package = "plexor", needs = has_race,

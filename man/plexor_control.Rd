@@ -328,7 +328,11 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   a round that have taken their part wait for the others of the round, so
   the workers idle at the end of each round, and fewer searches are left to
   fill them in the later rounds: a race is for a budget that one search
-  could use whole, on a few workers; equal shares fill many. On a cluster
+  could use whole, on a few workers; equal shares fill many (a model of 50
+  ms, 6 parameters, a budget of 20 000: on 8 mirai daemons 4 searches of 5
+  complexes kept them 0.93 busy with equal shares and 0.85 racing; on 32,
+  20 searches 0.97 with equal shares and 0.56 racing, whose winner reached
+  2.6e-12 against 1.0e-4). On a cluster
   a racing parallel search sends each point as a job rather than whole
   complexes (a task would run past a search's part), to the same result.
 
