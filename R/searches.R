@@ -86,7 +86,7 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
         # own, one after another, the outcome of a session with the same
         # settings.
         run <- run_searches_alone(progress$watch(evaluate), bounds, control,
-                                  seeds, budgets, progress)
+                                  seeds, budgets, progress, call)
         if (is.null(run$results[[1L]])) {
             stop("plexor: the searches were interrupted before their first evaluation",
                  call. = FALSE)
@@ -147,18 +147,25 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
         }
         progress$evaluated(values)
     }
-    interrupted <- stopped_by_interrupt(
-        if (is.null(control$cluster)) {
-            run_searches_here(sessions, evaluate, keep, ended, bounds$names,
-                              isTRUE(control$batch), race, settle)
-        } else if (whole_tasks) {
-            run_searches_tasks_on_cluster(sessions, fn, frame, bounds, control, seed,
-                                          keep, ended)
-        } else {
-            run_searches_on_cluster(sessions, fn, frame, bounds, control, seed,
-                                    keep, ended, race, settle)
-        })
-    results <- searches_so_far(sessions, results, k)
+    # fn's failure ends the calibration with the work of every search.
+    kept_so_far <- function(failure) {
+        several_searches_result(searches_until_failure(sessions, results, failure),
+                                seeds, control, call, record, race$shares())
+    }
+    keeping_searches(kept_so_far, control, {
+        interrupted <- stopped_by_interrupt(
+            if (is.null(control$cluster)) {
+                run_searches_here(sessions, evaluate, keep, ended, bounds$names,
+                                  isTRUE(control$batch), race, settle)
+            } else if (whole_tasks) {
+                run_searches_tasks_on_cluster(sessions, fn, frame, bounds, control, seed,
+                                              keep, ended)
+            } else {
+                run_searches_on_cluster(sessions, fn, frame, bounds, control, seed,
+                                        keep, ended, race, settle)
+            })
+        results <- searches_so_far(sessions, results, k)
+    })
     result <- several_searches_result(results, seeds, control, call, record,
                                       race$shares())
     end_searches(result, interrupted, fn, frame, bounds, control, hessian, record)
@@ -166,17 +173,25 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
 
 # Each search alone with plexor(), one after another, until the last has
 # ended or one is interrupted.
-run_searches_alone <- function(evaluate, bounds, control, seeds, budgets, progress) {
+run_searches_alone <- function(evaluate, bounds, control, seeds, budgets, progress, call) {
     k <- control$searches
     lower <- stats::setNames(bounds$lower, bounds$names)
     results <- vector("list", k)
+    # fn's failure ends the calibration with the searches before the failing
+    # one and that one's work up to its failure; those after it never ran.
+    kept_so_far <- function(failure) {
+        ran <- results
+        s <- failure$search %||% (sum(!vapply(results, is.null, TRUE)) + 1L)
+        if (s <= k && !is.null(failure$result)) ran[[s]] <- failure$result
+        several_searches_result(ran, seeds, control, call, NULL)
+    }
     interrupted <- stopped_by_interrupt(
         for (s in seq_len(k)) {
-            result <- quiet_interrupt(named_search(s, k, plexor(
+            result <- keeping_searches(kept_so_far, control, quiet_interrupt(named_search(s, k, plexor(
                 evaluate, lower, bounds$upper, x0 = if (s == 1L) bounds$x0,
                 fixed = bounds$fixed, transform = bounds$transform,
                 integer = bounds$integer,
-                control = search_control(control, seeds[[s]], budgets[[s]]))))
+                control = search_control(control, seeds[[s]], budgets[[s]])))))
             results[[s]] <- result
             progress$ended(s, result)
             if (identical(result$termination, "interrupted")) {
@@ -190,7 +205,9 @@ run_searches_alone <- function(evaluate, bounds, control, seeds, budgets, progre
 # the calibration with its error, which names the search.
 named_search <- function(s, k, expr) {
     withCallingHandlers(expr, plexor_error = function(e) {
+        if (!is.null(e$search)) return()
         e$message <- sprintf("search %d of %d: %s", s, k, conditionMessage(e))
+        e$search <- s
         stop(remember_failure(e))
     })
 }
@@ -225,8 +242,8 @@ run_search_here <- function(s, session, evaluate, keep, bounds_names, limit) {
             x <- points[i, ]
             if (is.null(bounds_names)) x <- unname(x)
             value <- tryCatch(evaluate(x), error = function(e) {
-                stop(sprintf("fn failed at evaluation %d of search %d: %s",
-                             ids[[i]], s, conditionMessage(e)), call. = FALSE)
+                stop(search_failure(sprintf("fn failed at evaluation %d of search %d: %s",
+                                            ids[[i]], s, conditionMessage(e)), s, ids[[i]]))
             })
             value <- search_value(value, s, ids[[i]])
             # A value is logged and told whole, whenever an interrupt comes.

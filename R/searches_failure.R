@@ -38,3 +38,49 @@ holding_failure <- function(failure, expr) {
         NULL
     })
 }
+
+# fn's failure ends the calibration with the work of every search: the error
+# keeps its message and classes, and its `result` is the calibration's so
+# far (`kept_so_far(failure)`), each search's best with the failing one's up
+# to its failure, so that plexor_last_error()$result loses none of them.
+keeping_searches <- function(kept_so_far, control, expr) {
+    tryCatch(expr, error = function(condition) {
+        if (inherits(condition, "plexor_searches_failed")) stop(condition)
+        result <- tryCatch(kept_so_far(condition), error = function(e) NULL)
+        if (is.null(result)) stop(condition)
+        stop(searches_failed(condition, result, control))
+    })
+}
+
+searches_failed <- function(condition, result, control) {
+    hint <- last_error_hint()
+    message <- conditionMessage(condition)
+    if (endsWith(message, hint)) {
+        message <- substr(message, 1L, nchar(message) - nchar(hint))
+    }
+    result$termination <- "failed"
+    result$convergence <- convergence_code("failed")
+    result$message <- termination_text("failed", control)
+    error <- unclass(condition)
+    error$message <- paste0(message, resume_hint(control), hint)
+    error$call <- NULL
+    error$result <- result
+    own <- setdiff(class(condition), c("plexor_error", "error", "condition"))
+    remember_failure(structure(error, class = c("plexor_searches_failed", own,
+                                                "plexor_error", "error", "condition")))
+}
+
+# Every search's result when fn's `failure` ended the calibration: those
+# that ended, the failing one's up to its failure, and the others' so far.
+searches_until_failure <- function(sessions, results, failure) {
+    lapply(seq_along(sessions), function(s) {
+        kept <- results[[s]]
+        if (inherits(kept, "plexor_error")) return(kept$result)
+        if (!is.null(kept)) return(kept)
+        so_far <- session_result_so_far(sessions[[s]])
+        if (identical(failure$search, s)) {
+            so_far$termination <- "failed"
+        }
+        so_far
+    })
+}

@@ -163,6 +163,52 @@ test_that("fn's failures on a worker end the calibration as in this process, nam
   }
 })
 
+test_that("fn's failure in one search keeps the work of every search", {
+  cluster <- new_cluster(2)
+  on.exit(parallel::stopCluster(cluster))
+  sphere <- function(x) sum((x - 0.3)^2)
+  control <- function(...) {
+    plexor_control(seed = 1, max_evaluations = 1800, searches = 3, restarts = Inf, ...)
+  }
+  whole <- plexor(sphere, rep(-1, 3), rep(1, 3), control = control())
+  # The licence is lost at the 900th call: search 2's 300th evaluation in
+  # this process, where the searches run one after another.
+  for (case in list(list(), list(log = tempfile(fileext = ".csv")))) {
+    calls <- 0L
+    fn <- function(x) {
+      calls <<- calls + 1L
+      if (calls == 900L) stop("licence lost")
+      sphere(x)
+    }
+    failure <- tryCatch(plexor(fn, rep(-1, 3), rep(1, 3), control = do.call(control, case)),
+                        plexor_error = function(e) e)
+    expect_match(conditionMessage(failure), "licence lost", fixed = TRUE)
+    expect_match(conditionMessage(failure), "The work done is kept: plexor_last_error()$result",
+                 fixed = TRUE)
+    expect_identical(plexor_last_error(), failure)
+    kept <- failure$result$searches
+    expect_identical(failure$result$termination, "failed")
+    # Search 1 ended before the failure, as it ends without one.
+    expect_identical(kept[1L, ], whole$searches[1L, ])
+    expect_identical(kept$termination[[2L]], "failed")
+    expect_lt(kept$evaluations[[2L]], 300L)
+    if (!is.null(case$log)) expect_match(conditionMessage(failure), "resume = TRUE", fixed = TRUE)
+  }
+  # On a cluster, and with a batch fn, the searches run side by side: each
+  # keeps its work.
+  failing <- function(x) {
+    if (is.matrix(x)) return(apply(x, 1, failing))
+    if (x[1] > 0.29 && x[1] < 0.291) stop("licence lost") else sphere(x)
+  }
+  for (case in list(list(parallel = TRUE, cluster = cluster), list(batch = TRUE))) {
+    failure <- tryCatch(plexor(failing, rep(-1, 3), rep(1, 3), control = do.call(control, case)),
+                        plexor_error = function(e) e)
+    expect_match(conditionMessage(failure), "licence lost", fixed = TRUE)
+    expect_identical(nrow(failure$result$searches), 3L)
+    expect_true(all(failure$result$searches$evaluations > 0L))
+  }
+})
+
 test_that("the Hessian of several searches is the best search's, as it computes it alone", {
   fn <- function(x, centre) sum((x - centre)^2 * c(1, 4)) + 0.1 * sum(cos(7 * x))
   result <- plexor(fn, c(u = -1, v = -1), c(1, 1), centre = 0.3, hessian = TRUE,
