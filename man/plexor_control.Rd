@@ -275,7 +275,11 @@ plexor_control(..., max_evaluations = 10000, kstop = 5, pcento = 0,
   per search as it ends. An interrupt (Ctrl-C) returns the best search so
   far, with termination \code{"interrupted"} and every search's best so far
   in \code{result$searches}, and a warning; with a \code{log}, a resume
-  goes on from where the searches were.
+  goes on from where the searches were. When \code{fn} fails in one
+  search, the error names that search, and its \code{result} (also
+  \code{plexor_last_error()$result}) is the calibration's so far, with
+  termination \code{"failed"}: every search's best so far in
+  \code{result$searches}, the failing one's up to its failure.
 
   \emph{Choosing searches and complexes for W workers.} One parallel
   search sends each loop's complexes as jobs, so it keeps at most
