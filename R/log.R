@@ -104,6 +104,8 @@ plexor_read_log <- function(path, salvage = FALSE, to = NULL) {
         }
     }
     path <- path.expand(path)
+    kind <- if (file.exists(path)) log_kind(path) else "evaluations"
+    if (kind != "evaluations") return(read_log_of_kind(path, kind, salvage, to))
     raw <- read_log_raw(path, salvage)
     if (!is.null(to)) {
         # The sound part, byte for byte: a log whose checks hold, to resume.

@@ -4,7 +4,9 @@
 \description{
   Reads the evaluation log that a search wrote with
   \code{plexor_control(log = path)}: every evaluation, as the exact doubles
-  that were written, with the search's settings.
+  that were written, with the search's settings. It also reads the log of
+  an ask-and-tell session (\code{plexor_session(log = path)}) and that of
+  several searches (\code{plexor_control(searches = k, log = path)}).
 }
 \usage{
 plexor_read_log(path, salvage = FALSE, to = NULL)
@@ -36,6 +38,14 @@ plexor_read_log(path, salvage = FALSE, to = NULL)
   options of \code{\link{plexor_control}} (\code{NULL} where left to their
   defaults), and \code{fingerprint}: the hashes of the problem, named by
   what they hash (\code{NULL} for a log written before logs had them).
+
+  The log of a session has \code{id} (the id told) in place of
+  \code{evaluation}, one row per value told; that of several searches has
+  \code{search} and \code{id} (the place in that search's order), one row
+  per value in the order the values came in, and its settings add
+  \code{searches} and \code{share}. Their rows carry no checks: a torn
+  last row is left out, as a resume leaves it out, and \code{to} does not
+  apply to them.
 }
 \seealso{\code{\link{plexor_control}} for writing and resuming logs,
   \code{\link{plot.plexor}} for dotty plots.}

@@ -143,3 +143,35 @@ test_that("resume = TRUE without a log starts the search, and a failure says how
   expect_error(logged_search(link), "is a symbolic link")
   expect_error(logged_search(link, resume = TRUE), "is a symbolic link")
 })
+
+test_that("plexor_read_log() reads the logs of a session and of several searches", {
+  session_log <- tempfile(fileext = ".csv")
+  searches_log <- tempfile(fileext = ".csv")
+  on.exit(unlink(c(session_log, searches_log)), add = TRUE)
+  sphere <- function(x) sum((x - 0.2)^2)
+  session <- plexor_session(c(a = -1, b = -1), c(1, 1), log = session_log,
+                            control = plexor_control(seed = 1, max_evaluations = 200))
+  told <- list()
+  for (i in 1:4) {
+    x <- plexor_ask(session)
+    values <- apply(x, 1, sphere)
+    plexor_tell(session, values)
+    told[[i]] <- data.frame(id = attr(x, "id"), a = unname(x[, "a"]), b = unname(x[, "b"]),
+                            value = unname(values))
+  }
+  read <- plexor_read_log(session_log)
+  expect_identical(names(read), c("id", "a", "b", "value"))
+  expect_identical(`attributes<-`(read, NULL), `attributes<-`(do.call(rbind, told), NULL))
+  expect_identical(attr(read, "settings")$seed, 1L)
+  fit <- plexor(sphere, c(a = -1, b = -1), c(1, 1),
+                control = plexor_control(seed = 2, max_evaluations = 400, searches = 2,
+                                         share = "halving", log = searches_log))
+  read <- plexor_read_log(searches_log)
+  expect_identical(names(read), c("search", "id", "a", "b", "value"))
+  expect_identical(as.vector(table(read$search)), fit$searches$evaluations)
+  expect_identical(min(read$value), fit$value)
+  expect_identical(attr(read, "settings")[c("searches", "share")],
+                   list(searches = 2L, share = "halving"))
+  expect_error(plexor_read_log(searches_log, salvage = TRUE, to = tempfile()),
+               "which salvage does not copy", fixed = TRUE)
+})
