@@ -9,11 +9,12 @@ skip_lost_worker <- function() {
 }
 
 # fn that kills the process it runs in, once: the first evaluation beyond
-# a = 0.5 while the flag file exists (removed by that evaluation).
+# a = 0.5 while the flag file exists (removed by that evaluation). Two
+# workers may race for the flag: the one whose removal fails goes on quietly.
 killing_fn <- function(flag) {
   force(flag)
   function(x) {
-    if (x[[1L]] > 0.5 && file.exists(flag) && file.remove(flag)) {
+    if (x[[1L]] > 0.5 && file.exists(flag) && suppressWarnings(file.remove(flag))) {
       tools::pskill(Sys.getpid(), tools::SIGKILL)
     }
     sum((x - 0.3)^2) + 0.2 * sum(cos(5 * x))
