@@ -104,7 +104,7 @@ plexor_read_log <- function(path, salvage = FALSE, to = NULL) {
         }
     }
     path <- path.expand(path)
-    kind <- if (file.exists(path)) log_kind(path) else "evaluations"
+    kind <- log_kind(path)
     if (kind != "evaluations") return(read_log_of_kind(path, kind, salvage, to))
     raw <- read_log_raw(path, salvage)
     if (!is.null(to)) {

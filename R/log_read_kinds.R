@@ -4,8 +4,11 @@
 # the one that re-opens or resumes it, so that what is read is what a
 # resume would replay.
 
+# A path that is no readable file is left to the evaluation log's reader,
+# which says what it is.
 log_kind <- function(path) {
-    first <- readLines(path, n = 1L, warn = FALSE)
+    if (!file.exists(path) || dir.exists(path)) return("evaluations")
+    first <- tryCatch(readLines(path, n = 1L, warn = FALSE), error = function(e) character())
     if (length(first) == 0L) return("evaluations")
     if (startsWith(first, "# plexor session log")) return("session")
     if (startsWith(first, "# plexor searches log")) return("searches")
