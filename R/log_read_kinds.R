@@ -23,10 +23,10 @@ read_log_of_kind <- function(path, kind, salvage, to) {
                      if (kind == "session") "an ask-and-tell session" else "several searches"),
              call. = FALSE)
     }
-    comments <- read_log_comments(path)
-    header <- parse_log_comments(comments)
+    top <- log_top(path)
+    header <- parse_log_comments(top$comments)
     n <- as.integer(header[["parameters"]])
-    columns <- logged_column_names(path, length(comments))
+    columns <- top$columns
     logged <- if (kind == "session") read_session_log(path, n) else read_searches_log(path, n)
     frame <- data.frame(id = as.integer(logged$id))
     if (kind == "searches") frame <- data.frame(search = as.integer(logged$search), frame)
@@ -43,13 +43,11 @@ read_log_of_kind <- function(path, kind, salvage, to) {
     frame
 }
 
-read_log_comments <- function(path) {
+# The header's comment lines and the column names of the line after them.
+log_top <- function(path) {
     text <- readLines(path, warn = FALSE)
-    text[seq_len(match(FALSE, startsWith(text, "#"), nomatch = length(text) + 1L) - 1L)]
-}
-
-# The column names of the line after the header.
-logged_column_names <- function(path, header_lines) {
-    line <- readLines(path, n = header_lines + 1L, warn = FALSE)[[header_lines + 1L]]
-    names(utils::read.csv(text = line, header = TRUE, check.names = FALSE))
+    lines <- match(FALSE, startsWith(text, "#"), nomatch = length(text) + 1L) - 1L
+    list(comments = text[seq_len(lines)],
+         columns = names(utils::read.csv(text = text[[lines + 1L]], header = TRUE,
+                                         check.names = FALSE)))
 }

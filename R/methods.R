@@ -247,20 +247,18 @@ polish_stopped_text <- function(x) {
 # Several searches: which one the result is, and every search's best.
 print_searches <- function(searches, best, digits, share = "equal") {
     if (is.null(searches)) return(invisible())
-    if (identical(share, "halving")) {
-        dropped <- sum(searches$termination == "dropped")
-        cat(sprintf(paste0("Searches:   %d, each with its own seed, racing for the budget ",
-                           "by halving (%d stopped by the race); the result is search %d's\n"),
-                    nrow(searches), dropped, best))
-        print(searches, digits = digits, row.names = FALSE)
-        return(invisible())
-    }
-    shares <- range(searches$share %||% NA_integer_)
-    cat(sprintf(paste0("Searches:   %d, each with its own seed and %s ",
-                       "evaluations of the budget; the result is search %d's\n"),
-                nrow(searches),
+    # How the searches share the budget.
+    sharing <- if (identical(share, "halving")) {
+        sprintf(", racing for the budget by halving (%d stopped by the race)",
+                sum(searches$termination == "dropped"))
+    } else {
+        shares <- range(searches$share %||% NA_integer_)
+        sprintf(" and %s evaluations of the budget",
                 if (shares[[1L]] == shares[[2L]]) format(shares[[1L]])
-                else paste(shares, collapse = " or "), best))
+                else paste(shares, collapse = " or "))
+    }
+    cat(sprintf("Searches:   %d, each with its own seed%s; the result is search %d's\n",
+                nrow(searches), sharing, best))
     print(searches, digits = digits, row.names = FALSE)
     invisible()
 }

@@ -92,10 +92,10 @@ plot_values <- function(x, log, ...) {
     legend <- c("best", "worst", if (any(unbounded)) "worst not finite",
                 if (!is.null(polished)) polish_label(nrow(polish_ends)))
     # Each entry's look, by its label: colour, line type, width, symbol.
+    polish_look <- list("red", NA, 1, 17)
     looks <- list(best = list("black", 1, 2, 19), worst = list("grey55", 2, 1, 1),
                   "worst not finite" = list("grey40", NA, 1, if (maximising) 6 else 2),
-                  "after the polish" = list("red", NA, 1, 17),
-                  "after each polish" = list("red", NA, 1, 17))[legend]
+                  "after the polish" = polish_look, "after each polish" = polish_look)[legend]
     look <- function(i) unlist(lapply(looks, `[[`, i))
     key <- function(x, y = NULL, ...) {
         graphics::legend(x, y, legend = legend, col = look(1L), lty = look(2L),

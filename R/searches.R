@@ -40,12 +40,7 @@ search_budgets <- function(budget, searches) {
 
 # A budget too small to share, refused before any work.
 check_several_searches <- function(control) {
-    budgets <- if (identical(control$share, "halving")) {
-        race_schedule(control$max_evaluations, control$searches)$checkpoints
-    } else {
-        search_budgets(control$max_evaluations, control$searches)
-    }
-    if (min(budgets) < 1L) {
+    if (searches_race(control)$smallest < 1L) {
         stop(sprintf(paste0("a budget of %s cannot be shared by %d searches: ",
                             "give each search some evaluations"),
                      count_of(control$max_evaluations, "evaluation"),
@@ -76,8 +71,8 @@ run_several_searches <- function(fn, evaluate, frame, bounds, control, call,
     seed <- as.integer(control$seed %||% logged_searches_seed(control) %||%
                            draw_seed())
     seeds <- search_seeds(seed, k)
-    budgets <- searches_shares(control)
     race <- searches_race(control)
+    budgets <- race$budgets
     progress <- searches_progress(control)
     on.exit(progress$done(), add = TRUE)
     if (is.null(control$cluster) && is.null(control$log) && !isTRUE(control$batch) &&
@@ -181,8 +176,7 @@ run_searches_alone <- function(evaluate, bounds, control, seeds, budgets, progre
     # one and that one's work up to its failure; those after it never ran.
     kept_so_far <- function(failure) {
         ran <- results
-        s <- failure$search %||% (sum(!vapply(results, is.null, TRUE)) + 1L)
-        if (s <= k && !is.null(failure$result)) ran[[s]] <- failure$result
+        if (!is.null(failure$search)) ran[[failure$search]] <- failure$result
         several_searches_result(ran, seeds, control, call, NULL)
     }
     interrupted <- stopped_by_interrupt(
@@ -205,7 +199,6 @@ run_searches_alone <- function(evaluate, bounds, control, seeds, budgets, progre
 # the calibration with its error, which names the search.
 named_search <- function(s, k, expr) {
     withCallingHandlers(expr, plexor_error = function(e) {
-        if (!is.null(e$search)) return()
         e$message <- sprintf("search %d of %d: %s", s, k, conditionMessage(e))
         e$search <- s
         stop(remember_failure(e))

@@ -45,7 +45,6 @@ holding_failure <- function(failure, expr) {
 # to its failure, so that plexor_last_error()$result loses none of them.
 keeping_searches <- function(kept_so_far, control, expr) {
     tryCatch(expr, error = function(condition) {
-        if (inherits(condition, "plexor_searches_failed")) stop(condition)
         result <- tryCatch(kept_so_far(condition), error = function(e) NULL)
         if (is.null(result)) stop(condition)
         stop(searches_failed(condition, result, control))
@@ -78,7 +77,7 @@ searches_until_failure <- function(sessions, results, failure) {
         if (inherits(kept, "plexor_error")) return(kept$result)
         if (!is.null(kept)) return(kept)
         so_far <- session_result_so_far(sessions[[s]])
-        if (identical(failure$search, s)) {
+        if (isTRUE(failure$search == s)) {
             so_far$termination <- "failed"
         }
         so_far

@@ -31,29 +31,22 @@ race_schedule <- function(budget, searches) {
     list(alive = alive, checkpoints = as.integer(cumsum(spend %/% alive)))
 }
 
-# Each search's budget as its session is opened.
-searches_shares <- function(control) {
-    k <- control$searches
-    if (identical(control$share, "halving")) {
-        schedule <- race_schedule(control$max_evaluations, k)
-        return(rep(schedule$checkpoints[[length(schedule$checkpoints)]], k))
-    }
-    search_budgets(control$max_evaluations, k)
-}
-
-# The sharing of the budget among the sessions of the searches: which ids
-# each may be asked now (`limit`), which have been stopped by the race
-# (`dropped`), and `settle(sessions)`, called after values are told, which
-# ends the rounds that are over and gives the searches whose limit it
-# raised and those it stopped.
+# The sharing of the budget among the sessions of the searches: each
+# session's budget as it is opened (`budgets`), the least part a search may
+# get (`smallest`), which ids each may be asked now (`limit`), which have
+# been stopped by the race (`dropped`), `settle(sessions)`, called after
+# values are told, which ends the rounds that are over and gives the
+# searches whose limit it raised and those it stopped, and what each search
+# could take (`shares`).
 searches_race <- function(control) {
     k <- control$searches
     if (!identical(control$share, "halving")) {
-        return(list(racing = FALSE,
+        budgets <- search_budgets(control$max_evaluations, k)
+        return(list(racing = FALSE, budgets = budgets, smallest = min(budgets),
                     limit = function(s) .Machine$integer.max,
                     dropped = function(s) FALSE,
                     settle = function(sessions) list(released = integer(), dropped = integer()),
-                    shares = function() search_budgets(control$max_evaluations, k)))
+                    shares = function() budgets))
     }
     schedule <- race_schedule(control$max_evaluations, k)
     checkpoints <- schedule$checkpoints
@@ -97,6 +90,8 @@ searches_race <- function(control) {
         list(released = sort(released), dropped = sort(dropped))
     }
     list(racing = TRUE,
+         budgets = rep(checkpoints[[rounds]], k),
+         smallest = min(checkpoints),
          limit = function(s) limits[[s]],
          dropped = function(s) !is.na(dropped_at[[s]]),
          settle = settle,

@@ -23,7 +23,8 @@ open_searches_session <- function(bounds, control, log, call) {
         logged_searches_seed(list(log = log, resume = TRUE)) %||% draw_seed()
     seed <- as.integer(seed)
     seeds <- search_seeds(seed, k)
-    budgets <- searches_shares(control)
+    race <- searches_race(control)
+    budgets <- race$budgets
     lower <- stats::setNames(bounds$lower, bounds$names)
     searches <- lapply(seq_len(k), function(s) {
         plexor_session(lower, bounds$upper, x0 = if (s == 1L) bounds$x0,
@@ -31,7 +32,7 @@ open_searches_session <- function(bounds, control, log, call) {
     })
     session <- new.env(parent = emptyenv())
     session$searches <- searches
-    session$race <- searches_race(control)
+    session$race <- race
     session$seeds <- seeds
     session$bounds <- bounds
     session$control <- control

@@ -58,9 +58,11 @@ bool BatchedTasks::fetch(const std::vector<TaskEvaluation>& round, std::size_t n
         // order, as the one-point search would report it. (A worker's stack
         // keeps fn's own values for its answer, so it is not told this one:
         // the point goes back with fn's condition.)
-        if (count > 0) failed_point_.assign(points_[0], points_[0] + size);
-        if (count > 0 && !settings_.collect_raw)
-            stack_.accept(round[0].x, n, std::numeric_limits<double>::quiet_NaN());
+        if (count > 0) {
+            failed_point_.assign(points_[0], points_[0] + size);
+            if (!settings_.collect_raw)
+                stack_.accept(round[0].x, n, std::numeric_limits<double>::quiet_NaN());
+        }
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
